@@ -1,0 +1,63 @@
+// hosts.ini: every key with its default, the reading rules, and the load and save orders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tess {
+
+// The largest frame size that fits a 1052-byte send buffer (frame, checksum, stamp).
+constexpr std::uint16_t kMaxSendPacketSize = 1043;
+
+struct TSettings {
+    // MainData: numeric values, each held as 16 bits (larger values keep their low bits).
+    std::uint16_t TmrFriq = 20;
+    std::uint16_t PacketSize = 1028;
+    std::uint16_t Port = 20000;
+    std::uint16_t portUDPClient = 20001;
+    std::uint16_t portUDPServer = 20002;
+
+    // MainData: transport buttons after the pair rule (TCP only when TCP=1 and UDP=0).
+    bool TCPRadioButton = true;
+    bool UDPRadioButton = false;
+    int mainFormTop = 100;
+    int mainFormLeft = 100;
+
+    // Per host A..D (index 0..3).
+    std::array<std::string, 4> EditClient{"127.0.0.71", "127.0.0.72", "127.0.0.73",
+                                          "127.0.0.74"};
+    // Selector item index 0..7, or -1 for none (any value outside 0..7 reads as -1).
+    std::array<int, 4> ComboBox{1, 3, 5, 7};
+    std::array<bool, 4> CheckBox{false, false, false, false};
+    std::array<std::string, 4> EditName{"No Name A", "No Name B", "No Name C", "No Name D"};
+
+    // The frame size used for sending: PacketSize capped to what fits the send buffer.
+    std::uint16_t SendPacketSize() const {
+        return PacketSize > kMaxSendPacketSize ? kMaxSendPacketSize : PacketSize;
+    }
+};
+
+// A failed save; what() names the file's full path.
+class ESettingsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads `path`; a missing or unreadable file gives all defaults.
+TSettings LoadSettings(const std::string& path);
+
+// Writes every key into `path`, keeping an existing file's own order and lines, through a
+// temporary file in the same folder renamed over it. Throws ESettingsWriteError naming the
+// full path; the old file then stays as it was.
+void SaveSettings(const std::string& path, const TSettings& settings);
+
+// The integer reading rule of the settings file (decimal, or hexadecimal after "0x", "0X",
+// "x", "X" or "$"; optional sign; leading blanks; 32-bit range; else `fallback`).
+std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback);
+
+// The folder that holds the running executable, with a trailing '/'.
+std::string ExecutableDirectory();
+
+}  // namespace tess

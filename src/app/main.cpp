@@ -1,0 +1,2 @@
+// Program entry: the application, the main window, the event loop.
+int main() { return 0; }

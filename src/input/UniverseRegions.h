@@ -1,0 +1,43 @@
+// The eight universe regions: opened at start-up, read every tick, released at shutdown.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "input/FrameAssembly.h"
+
+namespace tess {
+
+class NamedRegion;
+
+// The names the publisher uses for universes 1..8.
+extern const std::array<std::string, kUniverseCount> kProductionRegionNames;
+
+class TUniverseRegions {
+public:
+    // Shows a start-up message (the window: a modal box; tests: record the text).
+    using MessageCallback = std::function<void(const std::string&)>;
+
+    TUniverseRegions(std::array<std::string, kUniverseCount> names, MessageCallback message);
+    ~TUniverseRegions();
+    TUniverseRegions(const TUniverseRegions&) = delete;
+    TUniverseRegions& operator=(const TUniverseRegions&) = delete;
+
+    // Create-or-open and map regions 1..8 in turn; failures show
+    // "Donot create FileMapping<N> DMX!" and/or "Donot connect FileMapping<N> Dmx!".
+    void Open();
+    // Replace each universe text with the region's characters up to the first NUL
+    // (bounded by the mapped size); a region without a view gives the empty text.
+    void ReadAll(TUniverseTexts& texts);
+    // Unmap and close regions 1..8 in turn (never unlinks them).
+    void Close();
+
+private:
+    std::array<std::string, kUniverseCount> FNames;
+    MessageCallback FMessage;
+    std::array<std::unique_ptr<NamedRegion>, kUniverseCount> FRegions;
+};
+
+}  // namespace tess

@@ -1,0 +1,40 @@
+// TLogThread: collects time-stamped log lines and delivers them in batches every 50 ms.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/TLogThreadCallback.h"
+#include "platform/DayTime.h"
+
+class TLogThread {
+public:
+    // Starts the thread. `clock` gives day-time milliseconds for the stamps.
+    explicit TLogThread(TLogThreadCallback* callback,
+                        tess::DayClock clock = tess::DayTimeMillisNow);
+    // Destroy: requests termination, waits for the pass under way (which still delivers
+    // what is pending), then frees.
+    ~TLogThread();
+    TLogThread(const TLogThread&) = delete;
+    TLogThread& operator=(const TLogThread&) = delete;
+
+    // Any thread: stamps `text` under FLock and queues it; an empty text is dropped.
+    void AddLine(const std::string& text);
+
+private:
+    void Execute();
+
+    TLogThreadCallback* FCallback;
+    std::vector<std::string> FLines;
+    std::mutex FLock;
+    // Implementation details below (helper may adjust).
+    tess::DayClock FClock;
+    char FTimeSeparator;
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
+    bool FTerminated = false;
+    std::thread FThread;
+};
