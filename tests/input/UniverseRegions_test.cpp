@@ -1,0 +1,192 @@
+// Tests of TUniverseRegions on real shared memory, with region names of this process only.
+#include "input/UniverseRegions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/NamedRegion.h"
+
+namespace tess {
+namespace {
+
+using Names = std::array<std::string, kUniverseCount>;
+
+// Eight region names no other process uses, removed again at the end of the test.
+class TestRegionNames {
+public:
+    TestRegionNames() {
+        static int counter = 0;
+        const std::string prefix =
+            "tess_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_u";
+        for (int i = 0; i < kUniverseCount; ++i) {
+            FNames[i] = prefix + std::to_string(i + 1);
+            NamedRegion::Unlink(FNames[i]);
+        }
+    }
+    ~TestRegionNames() {
+        for (const auto& name : FNames) NamedRegion::Unlink(name);
+    }
+    Names& names() { return FNames; }
+    // Universe number 1..8.
+    const std::string& operator()(int universe) const { return FNames[universe - 1]; }
+
+private:
+    Names FNames;
+};
+
+// The publisher's side of one region, made before the server opens it.
+int MakeRegion(const std::string& name, off_t size, const std::string& bytes = "") {
+    const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return fd;
+    if (size > 0) {
+        EXPECT_EQ(ftruncate(fd, size), 0);
+    }
+    if (!bytes.empty()) {
+        EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
+    return fd;
+}
+
+class UniverseRegionsTest : public ::testing::Test {
+protected:
+    TUniverseRegions MakeRegions() {
+        return TUniverseRegions(Names(FNames.names()),
+                                [this](const std::string& text) { FMessages.push_back(text); });
+    }
+
+    TestRegionNames FNames;
+    std::vector<std::string> FMessages;
+};
+
+TEST(UniverseRegionNames, AreThePublishersNames) {
+    const Names expected = {"Tessavirel3Dwiev",  "Tessavirel3Dwiev2", "Tessavirel3Dwiev3",
+                            "Tessavirel3Dwiev4", "Tessavirel3Dwiev5", "Tessavirel3Dwiev6",
+                            "Tessavirel3Dwiev7", "Tessavirel3Dwiev8"};
+    EXPECT_EQ(kProductionRegionNames, expected);
+}
+
+TEST_F(UniverseRegionsTest, WithoutAPublisherCreatesAllEightAndReadsEmptyTexts) {
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    EXPECT_TRUE(FMessages.empty());
+    for (int n = 1; n <= kUniverseCount; ++n) {
+        struct stat st {};
+        ASSERT_EQ(stat(("/dev/shm/" + FNames(n)).c_str(), &st), 0) << n;
+        EXPECT_EQ(st.st_size, static_cast<off_t>(NamedRegion::kCreateSize)) << n;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << n;
+    }
+    TUniverseTexts texts;
+    texts.fill("stale");
+    regions.ReadAll(texts);
+    for (const auto& text : texts) EXPECT_EQ(text, "");
+}
+
+TEST_F(UniverseRegionsTest, ReadsEachUniverseFromItsOwnRegion) {
+    const int fd1 = MakeRegion(FNames(1), 4096, std::string("00FF7f\0", 7));
+    const int fd3 = MakeRegion(FNames(3), 4, "ABC");  // a 4-byte region, no room for more
+    const int fd8 = MakeRegion(FNames(8), 8, "01020304");  // no NUL: bounded by the size
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    EXPECT_TRUE(FMessages.empty());
+
+    TUniverseTexts texts;
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[0], "00FF7f");
+    EXPECT_EQ(texts[1], "");
+    EXPECT_EQ(texts[2], "ABC");
+    EXPECT_EQ(texts[7], "01020304");
+
+    // Every read replaces the texts with what the regions hold now.
+    ASSERT_EQ(pwrite(fd1, "\0", 1, 0), 1);
+    ASSERT_EQ(pwrite(fd8, "FE", 2, 0), 2);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_EQ(texts[7], "FE020304");
+
+    for (int fd : {fd1, fd3, fd8}) close(fd);
+}
+
+TEST_F(UniverseRegionsTest, AFailedCreateShowsBothMessagesInOrder) {
+    FNames.names()[2] = std::string(300, 'x');  // a name the system rejects
+    FNames.names()[7] = "tess_test_no/slash";
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    const std::vector<std::string> expected = {
+        "Donot create FileMapping3 DMX!", "Donot connect FileMapping3 Dmx!",
+        "Donot create FileMapping8 DMX!", "Donot connect FileMapping8 Dmx!"};
+    EXPECT_EQ(FMessages, expected);
+
+    // The other regions work; the failed ones read as empty.
+    TUniverseTexts texts;
+    texts.fill("stale");
+    regions.ReadAll(texts);
+    for (const auto& text : texts) EXPECT_EQ(text, "");
+}
+
+TEST_F(UniverseRegionsTest, AFailedMapShowsOnlyTheConnectMessage) {
+    // A region far larger than the address space opens but cannot be mapped.
+    const int fd = MakeRegion(FNames(5), 0);
+    if (ftruncate(fd, off_t(1) << 60) != 0) {
+        close(fd);
+        GTEST_SKIP() << "this file system refuses such a size";
+    }
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    EXPECT_EQ(FMessages, std::vector<std::string>{"Donot connect FileMapping5 Dmx!"});
+    TUniverseTexts texts;
+    texts.fill("stale");
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[4], "");
+    close(fd);
+}
+
+TEST_F(UniverseRegionsTest, ARegionNotYetSizedReadsEmptyUntilThePublisherSizesIt) {
+    const int fd = MakeRegion(FNames(2), 0);
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    EXPECT_TRUE(FMessages.empty());
+
+    TUniverseTexts texts;
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "");
+
+    ASSERT_EQ(ftruncate(fd, 2048), 0);
+    ASSERT_EQ(pwrite(fd, "0A0B", 5, 0), 5);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "0A0B");
+    close(fd);
+}
+
+TEST_F(UniverseRegionsTest, CloseReleasesTheRegionsButLeavesThemForThePublisher) {
+    TUniverseRegions regions = MakeRegions();
+    regions.Open();
+    {
+        NamedRegion publisher;
+        ASSERT_TRUE(publisher.Create(FNames(4)));
+        ASSERT_TRUE(publisher.Map());
+        ASSERT_TRUE(publisher.WriteText("1234"));
+    }
+    TUniverseTexts texts;
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[3], "1234");
+
+    regions.Close();
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[3], "");
+    for (int n = 1; n <= kUniverseCount; ++n) {
+        struct stat st {};
+        EXPECT_EQ(stat(("/dev/shm/" + FNames(n)).c_str(), &st), 0) << n;
+    }
+    regions.Close();  // and again at destruction: harmless
+}
+
+}  // namespace
+}  // namespace tess
