@@ -26,6 +26,8 @@ public:
 
 private:
     void Execute();
+    // Waits out the 50 ms pause, or less once termination is requested; true if it is.
+    bool PauseOrTerminated();
 
     TLogThreadCallback* FCallback;
     std::vector<std::string> FLines;
