@@ -1,0 +1,43 @@
+// TUdpServer: the reply listener, bound on the reply port and read on the UI thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Resolve.h"
+#include "platform/UdpSocket.h"
+
+namespace tess {
+
+class TUdpServer {
+public:
+    // Every datagram is read whole into a buffer of this size.
+    static constexpr std::size_t kReceiveBufferSize = 250000;
+    // Datagrams read per ReadPending call, so a flood of replies cannot hold the UI thread.
+    static constexpr int kMaxDatagramsPerRead = 64;
+
+    // Called for each datagram read, with its sender.
+    using TDatagramHandler =
+        std::function<void(Ipv4 sender, const std::uint8_t* data, std::size_t length)>;
+
+    // Opens the socket (broadcast permitted) and binds it to `port` on `address` (network
+    // order; 0: all local addresses). Throws std::runtime_error naming the port and the
+    // system's reason when the socket cannot be opened or bound.
+    void Activate(std::uint16_t port, Ipv4 address = 0);
+    void Deactivate();
+    bool Active() const { return FSocket.IsOpen(); }
+    int Fd() const { return FSocket.Fd(); }
+    std::uint16_t LocalPort() const { return FSocket.LocalPort(); }
+
+    // Reads the datagrams pending now, at most `maxCount`, without waiting, and hands each
+    // to `handler`. Receive errors, and errors the handler throws, are skipped. Returns the number of datagrams read.
+    int ReadPending(const TDatagramHandler& handler, int maxCount = kMaxDatagramsPerRead);
+
+private:
+    UdpSocket FSocket;
+    std::vector<std::uint8_t> FBuffer;
+};
+
+}  // namespace tess
