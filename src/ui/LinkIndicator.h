@@ -1,7 +1,9 @@
 // Link state per host: red after a failure, green once more than 3 whole seconds passed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace tess {
 
@@ -17,6 +19,17 @@ public:
     // All four red, failure time = now.
     void Reset(std::int64_t nowDaySeconds);
     TLinkColour Colour(int host) const;
+
+private:
+    static constexpr int kHosts = 4;
+
+    // Guards both arrays; held only for the few instructions of one call.
+    mutable std::mutex FLock;
+    // Index 0..3 for hosts A..D. Red with failure time 0 until the first Reset.
+    std::array<TLinkColour, kHosts> FColour{TLinkColour::Red, TLinkColour::Red,
+                                            TLinkColour::Red, TLinkColour::Red};
+    // Low 32 bits of the whole-second day-time count at the last failure or reset.
+    std::array<std::int32_t, kHosts> FFailureTime{};
 };
 
 }  // namespace tess
