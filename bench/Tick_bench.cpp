@@ -1,0 +1,125 @@
+// One tick's work (texts, CarryData, sealing, optional UDP sends) beside a copy-and-sum baseline.
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/Resolve.h"
+#include "platform/UdpSocket.h"
+#include "transport/SendCycle.h"
+
+namespace {
+
+constexpr std::uint16_t kPacketSize = 1028;
+
+// Eight full universes: 512 pairs of random hex digits each.
+tess::TUniverseTexts MakeTexts() {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::mt19937 random(7);
+    tess::TUniverseTexts texts;
+    for (std::string& text : texts) {
+        text.resize(1024);
+        for (char& c : text) c = kHex[random() % 16];
+    }
+    return texts;
+}
+
+class BenchPanel : public THostPanel {
+public:
+    std::array<bool, 4> enabled{false, false, false, false};
+    bool HostEnabled(int host) const override { return enabled[host - 1]; }
+    int SourceIndex(int host) const override { return host; }  // DMX1-DMX2 .. DMX7-DMX8
+    std::string HostAddress(int host) const override {
+        return "127.0.0.7" + std::to_string(host);
+    }
+    bool TcpChosen() const override { return false; }
+    bool TxtOutChecked() const override { return false; }
+    void SetDmxLabel(int, const std::string&) override {}
+    void AddLog(const std::string&) override {}
+    void ResetLinkStates() override {}
+};
+
+class NoCallback : public TClientConnectionThreadCallback {
+public:
+    void Log(const std::string&) override {}
+    void SetLinkState(int, bool) override {}
+};
+
+// The whole tick with all hosts disabled: read (copy) the texts, assemble, seal.
+void BM_Tick(benchmark::State& state) {
+    const tess::TUniverseTexts source = MakeTexts();
+    BenchPanel panel;
+    NoCallback callback;
+    tess::TTransportSettings settings;
+    settings.PacketSize = kPacketSize;
+    tess::TSendCycle cycle(
+        panel, callback, [&](tess::TUniverseTexts& texts) { texts = source; }, settings);
+    for (auto _ : state) {
+        cycle.tmrSendTimer();
+        benchmark::DoNotOptimize(cycle.SendBuffers());
+    }
+}
+BENCHMARK(BM_Tick);
+
+// The same tick sending all four datagrams to loopback hosts (which never read them; the
+// kernel drops what overflows their queues, as it would for a slow host).
+void BM_TickWithFourUdpSends(benchmark::State& state) {
+    std::array<tess::UdpSocket, 4> hosts;
+    std::uint16_t port = 0;
+    for (int h = 0; h < 4; ++h) {
+        const std::string address = "127.0.0.7" + std::to_string(h + 1);
+        if (!hosts[h].Open() || !hosts[h].Bind(port, *tess::ParseDottedIpv4(address))) {
+            state.SkipWithError("cannot bind the loopback hosts");
+            return;
+        }
+        if (h == 0) port = hosts[0].LocalPort();
+    }
+    const tess::TUniverseTexts source = MakeTexts();
+    BenchPanel panel;
+    panel.enabled = {true, true, true, true};
+    NoCallback callback;
+    tess::TTransportSettings settings;
+    settings.PacketSize = kPacketSize;
+    settings.portUDPClient = port;
+    settings.portUDPServer = 0;
+    tess::TSendCycle cycle(
+        panel, callback, [&](tess::TUniverseTexts& texts) { texts = source; }, settings);
+    cycle.StartTransport();
+    for (auto _ : state) {
+        cycle.tmrSendTimer();
+        benchmark::DoNotOptimize(cycle.SendBuffers());
+    }
+}
+BENCHMARK(BM_TickWithFourUdpSends);
+
+// Baseline: copy the same texts and copy-and-sum the same frame bytes, nothing else.
+void BM_CopyAndSumBaseline(benchmark::State& state) {
+    const tess::TUniverseTexts source = MakeTexts();
+    tess::TUniverseTexts texts;
+    tess::TFrameBuffers frames{};
+    for (int h = 0; h < 4; ++h)
+        for (std::size_t i = 0; i < frames[h].size(); ++i)
+            frames[h][i] = static_cast<std::uint8_t>(source[h][i % 1024]);
+    std::array<tess::TSendBuffer, 4> buffers{};
+    for (auto _ : state) {
+        texts = source;
+        benchmark::DoNotOptimize(texts);
+        for (int h = 0; h < 4; ++h) {
+            std::uint8_t sum = 0;
+            for (std::size_t i = 0; i < kPacketSize; ++i) {
+                buffers[h][i] = frames[h][i];
+                sum = static_cast<std::uint8_t>(sum + frames[h][i]);
+            }
+            buffers[h][kPacketSize] = sum;
+        }
+        benchmark::DoNotOptimize(buffers);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyAndSumBaseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();
