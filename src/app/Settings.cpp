@@ -1,0 +1,347 @@
+// hosts.ini: reading every setting with its rules, and the sound whole-file save.
+#include "app/Settings.h"
+
+#include "app/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tess {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxStringLength = 2047;
+constexpr char kLetters[4] = {'A', 'B', 'C', 'D'};
+
+std::string HostKey(const char* prefix, std::size_t host) {
+    return std::string(prefix) + kLetters[host];
+}
+
+enum class EReadResult { Read, Missing, Failed };
+
+// The whole of a regular file. A file that is not there is Missing; anything else that
+// stops the read (a folder, a device, an I/O error) is Failed.
+EReadResult ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? EReadResult::Missing : EReadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EReadResult::Failed;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return EReadResult::Failed;
+        }
+    }
+    ::close(fd);
+    return EReadResult::Read;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes `data` to `target` so that the target is at every moment either the old
+// complete file or the new complete one: a temporary file beside it is written,
+// flushed to disk and renamed over it, then the folder is flushed.
+bool ReplaceFile(const fs::path& target, std::string_view data) {
+    const std::string targetName = target.string();
+    const std::string tempName = targetName + ".tmp";
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          0666);
+    if (fd < 0) {
+        return false;
+    }
+    // The new file keeps the old one's permissions and, where allowed, its owner.
+    struct stat old {};
+    if (::stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may hand a file to another owner; the file stays ours.
+        }
+    }
+    bool ok = WriteAll(fd, data);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempName.c_str(), targetName.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempName.c_str());
+        return false;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return false;
+    }
+    // Some file systems cannot flush a folder (EINVAL); the rename has still happened.
+    const bool dirOk = ::fsync(dirFd) == 0 || errno == EINVAL;
+    ::close(dirFd);
+    return dirOk;
+}
+
+// The file a save must replace: the target of a symbolic link rather than the link.
+fs::path SaveTarget(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+// A string value as the program holds it: at most 2047 bytes, never ending inside a
+// UTF-8 sequence.
+std::string CutString(std::string value) {
+    if (value.size() <= kMaxStringLength) {
+        return value;
+    }
+    std::size_t cut = kMaxStringLength;
+    const auto isContinuation = [&](std::size_t i) {
+        return (static_cast<unsigned char>(value[i]) & 0xC0) == 0x80;
+    };
+    std::size_t lead = cut;
+    while (lead > 0 && cut - lead < 3 && isContinuation(lead)) {
+        --lead;
+    }
+    if (lead < cut && (static_cast<unsigned char>(value[lead]) & 0xC0) == 0xC0) {
+        cut = lead;
+    }
+    value.resize(cut);
+    return value;
+}
+
+class TSettingsReader {
+public:
+    explicit TSettingsReader(const TIniFile& ini) : FIni(ini) {}
+
+    std::int32_t Integer(const char* section, const std::string& key, std::int32_t fallback) const {
+        const std::optional<std::string> text = FIni.Get(section, key);
+        return text ? ReadIniInteger(*text, fallback) : fallback;
+    }
+    std::uint16_t Word(const char* section, const std::string& key, std::uint16_t fallback) const {
+        // Only the low 16 bits are held: 70000 becomes 4464, -1 becomes 65535.
+        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(Integer(section, key, fallback)));
+    }
+    bool Boolean(const char* section, const std::string& key, bool fallback) const {
+        return Integer(section, key, fallback ? 1 : 0) != 0;
+    }
+    std::string String(const char* section, const std::string& key, const std::string& fallback) const {
+        const std::optional<std::string> text = FIni.Get(section, key);
+        return text ? CutString(*text) : fallback;
+    }
+
+private:
+    const TIniFile& FIni;
+};
+
+}  // namespace
+
+std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    // The sign comes first, then the hexadecimal prefix: "-$10" is -16, "$-10" is junk.
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == n) {
+        return fallback;  // no digits at all
+    }
+    std::uint64_t value = 0;
+    if (hex) {
+        int significant = 0;
+        for (; i < n; ++i) {
+            const char c = text[i];
+            int digit;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return fallback;
+            }
+            if (value == 0 && digit == 0) {
+                continue;  // leading zeros are not significant
+            }
+            if (++significant > 8) {
+                return fallback;
+            }
+            value = value * 16 + static_cast<std::uint64_t>(digit);
+        }
+        // Eight hexadecimal digits are a 32-bit pattern: $FFFFFFFF is -1.
+        std::uint32_t bits = static_cast<std::uint32_t>(value);
+        if (negative) {
+            bits = 0u - bits;
+        }
+        return static_cast<std::int32_t>(bits);
+    }
+    constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(INT32_MAX) + 1;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return fallback;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > kLimit) {
+            return fallback;
+        }
+    }
+    if (!negative && value == kLimit) {
+        return fallback;
+    }
+    const std::uint32_t bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}
+
+TSettings LoadSettings(const std::string& path) {
+    TSettings s;
+    std::string text;
+    if (ReadWholeFile(path, text) != EReadResult::Read) {
+        return s;
+    }
+    const TIniFile ini = TIniFile::Parse(text);
+    const TSettingsReader r(ini);
+    const TSettings d;  // the defaults
+
+    // The two transport buttons are exclusive: the second one set wins when both are on.
+    const bool tcp = r.Boolean("MainData", "TCPRadioButton", d.TCPRadioButton);
+    const bool udp = r.Boolean("MainData", "UDPRadioButton", d.UDPRadioButton);
+    s.TCPRadioButton = tcp && !udp;
+    s.UDPRadioButton = udp;
+
+    s.TmrFriq = r.Word("MainData", "TmrFriq", d.TmrFriq);
+    s.PacketSize = r.Word("MainData", "PacketSize", d.PacketSize);
+    s.Port = r.Word("MainData", "Port", d.Port);
+    s.portUDPClient = r.Word("MainData", "portUDPClient", d.portUDPClient);
+    s.portUDPServer = r.Word("MainData", "portUDPServer", d.portUDPServer);
+    s.mainFormTop = r.Integer("MainData", "mainFormTop", d.mainFormTop);
+    s.mainFormLeft = r.Integer("MainData", "mainFormLeft", d.mainFormLeft);
+
+    for (std::size_t h = 0; h < 4; ++h) {
+        s.EditClient[h] = r.String("Hosts", HostKey("EditClient", h), d.EditClient[h]);
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        const std::int32_t index = r.Integer("Universal", HostKey("ComboBox", h), d.ComboBox[h]);
+        s.ComboBox[h] = (index >= 0 && index <= 7) ? index : -1;
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        s.CheckBox[h] = r.Boolean("Sending", HostKey("CheckBox", h), d.CheckBox[h]);
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        s.EditName[h] = r.String("Names", HostKey("EditName", h), d.EditName[h]);
+    }
+    return s;
+}
+
+void SaveSettings(const std::string& path, const TSettings& s) {
+    const std::string message = "Cannot write settings file " + FullPath(path);
+    const fs::path target = SaveTarget(path);
+
+    // A file that is there but cannot be read or written is not replaced: its lines
+    // would be lost, and a read-only file is meant to stay as it is.
+    std::string text;
+    const EReadResult read = ReadWholeFile(target.string(), text);
+    if (read == EReadResult::Failed ||
+        (read == EReadResult::Read && ::access(target.c_str(), W_OK) != 0)) {
+        throw ESettingsWriteError(message);
+    }
+    TIniFile ini = TIniFile::Parse(text);
+
+    const auto number = [](long long v) { return std::to_string(v); };
+    const auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
+    ini.Set("MainData", "TmrFriq", number(s.TmrFriq));
+    ini.Set("MainData", "PacketSize", number(s.PacketSize));
+    ini.Set("MainData", "Port", number(s.Port));
+    ini.Set("MainData", "portUDPClient", number(s.portUDPClient));
+    ini.Set("MainData", "portUDPServer", number(s.portUDPServer));
+    ini.Set("MainData", "TCPRadioButton", flag(s.TCPRadioButton));
+    ini.Set("MainData", "UDPRadioButton", flag(s.UDPRadioButton));
+    ini.Set("MainData", "mainFormTop", number(s.mainFormTop));
+    ini.Set("MainData", "mainFormLeft", number(s.mainFormLeft));
+    for (std::size_t h = 0; h < 4; ++h) {
+        ini.Set("Hosts", HostKey("EditClient", h), s.EditClient[h]);
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        ini.Set("Universal", HostKey("ComboBox", h), number(s.ComboBox[h]));
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        ini.Set("Sending", HostKey("CheckBox", h), flag(s.CheckBox[h]));
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        ini.Set("Names", HostKey("EditName", h), s.EditName[h]);
+    }
+
+    if (!ReplaceFile(target, ini.ToString())) {
+        throw ESettingsWriteError(message);
+    }
+}
+
+std::string ExecutableDirectory() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path()) {
+        return "./";
+    }
+    std::string folder = exe.parent_path().string();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+}  // namespace tess
