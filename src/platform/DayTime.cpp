@@ -2,7 +2,6 @@
 #include "platform/DayTime.h"
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <langinfo.h>
