@@ -151,29 +151,29 @@ std::string CutString(std::string value) {
     return value;
 }
 
-class TSettingsReader {
-public:
-    explicit TSettingsReader(const TIniFile& ini) : FIni(ini) {}
+std::int32_t ReadInteger(const TIniFile& ini, const char* section, const std::string& key,
+                         std::int32_t fallback) {
+    const std::optional<std::string> text = ini.Get(section, key);
+    return text ? ReadIniInteger(*text, fallback) : fallback;
+}
 
-    std::int32_t Integer(const char* section, const std::string& key, std::int32_t fallback) const {
-        const std::optional<std::string> text = FIni.Get(section, key);
-        return text ? ReadIniInteger(*text, fallback) : fallback;
-    }
-    std::uint16_t Word(const char* section, const std::string& key, std::uint16_t fallback) const {
-        // Only the low 16 bits are held: 70000 becomes 4464, -1 becomes 65535.
-        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(Integer(section, key, fallback)));
-    }
-    bool Boolean(const char* section, const std::string& key, bool fallback) const {
-        return Integer(section, key, fallback ? 1 : 0) != 0;
-    }
-    std::string String(const char* section, const std::string& key, const std::string& fallback) const {
-        const std::optional<std::string> text = FIni.Get(section, key);
-        return text ? CutString(*text) : fallback;
-    }
+// Only the low 16 bits are held: 70000 becomes 4464, -1 becomes 65535.
+std::uint16_t ReadWord(const TIniFile& ini, const char* section, const std::string& key,
+                       std::uint16_t fallback) {
+    return static_cast<std::uint16_t>(
+        static_cast<std::uint32_t>(ReadInteger(ini, section, key, fallback)));
+}
 
-private:
-    const TIniFile& FIni;
-};
+bool ReadBoolean(const TIniFile& ini, const char* section, const std::string& key,
+                 bool fallback) {
+    return ReadInteger(ini, section, key, fallback ? 1 : 0) != 0;
+}
+
+std::string ReadString(const TIniFile& ini, const char* section, const std::string& key,
+                       const std::string& fallback) {
+    const std::optional<std::string> text = ini.Get(section, key);
+    return text ? CutString(*text) : fallback;
+}
 
 }  // namespace
 
@@ -255,35 +255,35 @@ TSettings LoadSettings(const std::string& path) {
         return s;
     }
     const TIniFile ini = TIniFile::Parse(text);
-    const TSettingsReader r(ini);
     const TSettings d;  // the defaults
 
     // The two transport buttons are exclusive: the second one set wins when both are on.
-    const bool tcp = r.Boolean("MainData", "TCPRadioButton", d.TCPRadioButton);
-    const bool udp = r.Boolean("MainData", "UDPRadioButton", d.UDPRadioButton);
+    const bool tcp = ReadBoolean(ini, "MainData", "TCPRadioButton", d.TCPRadioButton);
+    const bool udp = ReadBoolean(ini, "MainData", "UDPRadioButton", d.UDPRadioButton);
     s.TCPRadioButton = tcp && !udp;
     s.UDPRadioButton = udp;
 
-    s.TmrFriq = r.Word("MainData", "TmrFriq", d.TmrFriq);
-    s.PacketSize = r.Word("MainData", "PacketSize", d.PacketSize);
-    s.Port = r.Word("MainData", "Port", d.Port);
-    s.portUDPClient = r.Word("MainData", "portUDPClient", d.portUDPClient);
-    s.portUDPServer = r.Word("MainData", "portUDPServer", d.portUDPServer);
-    s.mainFormTop = r.Integer("MainData", "mainFormTop", d.mainFormTop);
-    s.mainFormLeft = r.Integer("MainData", "mainFormLeft", d.mainFormLeft);
+    s.TmrFriq = ReadWord(ini, "MainData", "TmrFriq", d.TmrFriq);
+    s.PacketSize = ReadWord(ini, "MainData", "PacketSize", d.PacketSize);
+    s.Port = ReadWord(ini, "MainData", "Port", d.Port);
+    s.portUDPClient = ReadWord(ini, "MainData", "portUDPClient", d.portUDPClient);
+    s.portUDPServer = ReadWord(ini, "MainData", "portUDPServer", d.portUDPServer);
+    s.mainFormTop = ReadInteger(ini, "MainData", "mainFormTop", d.mainFormTop);
+    s.mainFormLeft = ReadInteger(ini, "MainData", "mainFormLeft", d.mainFormLeft);
 
     for (std::size_t h = 0; h < 4; ++h) {
-        s.EditClient[h] = r.String("Hosts", HostKey("EditClient", h), d.EditClient[h]);
+        s.EditClient[h] = ReadString(ini, "Hosts", HostKey("EditClient", h), d.EditClient[h]);
     }
     for (std::size_t h = 0; h < 4; ++h) {
-        const std::int32_t index = r.Integer("Universal", HostKey("ComboBox", h), d.ComboBox[h]);
+        const std::int32_t index =
+            ReadInteger(ini, "Universal", HostKey("ComboBox", h), d.ComboBox[h]);
         s.ComboBox[h] = (index >= 0 && index <= 7) ? index : -1;
     }
     for (std::size_t h = 0; h < 4; ++h) {
-        s.CheckBox[h] = r.Boolean("Sending", HostKey("CheckBox", h), d.CheckBox[h]);
+        s.CheckBox[h] = ReadBoolean(ini, "Sending", HostKey("CheckBox", h), d.CheckBox[h]);
     }
     for (std::size_t h = 0; h < 4; ++h) {
-        s.EditName[h] = r.String("Names", HostKey("EditName", h), d.EditName[h]);
+        s.EditName[h] = ReadString(ini, "Names", HostKey("EditName", h), d.EditName[h]);
     }
     return s;
 }
