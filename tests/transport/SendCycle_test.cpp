@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct SealCase {
     std::string universe1;
     std::array<int, 4> checksums;
 };
+
+void PrintTo(const SealCase& c, std::ostream* os) { *os << c.name; }
 
 class SealTest : public SendCycleTest, public ::testing::WithParamInterface<SealCase> {};
 

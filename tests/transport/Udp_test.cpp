@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -322,6 +323,8 @@ struct ReplyCase {
     int from;                 // last byte of the sender's 127.0.0.x address
     const char* expectedLog;  // nullptr: ignored
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyTest : public UdpTransportTest, public ::testing::WithParamInterface<ReplyCase> {};
 
