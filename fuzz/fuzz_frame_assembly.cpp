@@ -7,7 +7,7 @@
 //     m % 4 == 0 raw: the next L bytes as they are
 //     m % 4 == 1 hex: the next L bytes, each mapped onto a hexadecimal digit character
 //     m % 4 == 2 repeated hex: one byte n, the next n bytes mapped as above, repeated up
-//                to L characters (long texts from short inputs)
+//                to L % 8192 characters (texts past the frame's end from short inputs)
 //     m % 4 == 3 hex with a NUL: as hex, with one NUL at position (m / 4) % (L + 1)
 #include <algorithm>
 #include <array>
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ constexpr std::array<int, 16> kExtremeSelections = {
     INT_MAX - 1, INT_MAX};
 constexpr char kHexChars[] = "0123456789abcdefABCDEF";
 constexpr int kRandomSelection = 5;  // a fresh random pattern at every call
+constexpr std::size_t kMaxRepeatedLength = 8192;
 
 class TReader {
 public:
@@ -73,9 +75,10 @@ std::string ReadText(TReader& in) {
     case 2: {
         const std::string chunk = Hexify(in.Bytes(in.Byte()));
         if (chunk.empty()) return std::string();
+        const std::size_t total = length % kMaxRepeatedLength;
         std::string out;
-        out.reserve(length);
-        while (out.size() < length) out.append(chunk, 0, std::min(chunk.size(), length - out.size()));
+        out.reserve(total);
+        while (out.size() < total) out.append(chunk, 0, std::min(chunk.size(), total - out.size()));
         return Exact(out);
     }
     default: {
@@ -91,6 +94,10 @@ int Selection(std::uint8_t b) {
 }
 
 bool Selects(int selection) { return selection >= 0 && selection < 8; }
+
+bool Same(const tess::TFrameBuffer& a, const tess::TFrameBuffer& b) {
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 [[noreturn]] void Fail(const char* what, int host, int selection) {
     std::fprintf(stderr, "fuzz_frame_assembly: %s (host %c, selection %d)\n", what, 'A' + host,
@@ -130,11 +137,11 @@ void CheckAll(const tess::TSelections& selections, const tess::TUniverseTexts& t
         alone[h] = std::make_unique<tess::TFrameBuffers>(*start);
         threw[h] = Carry(*alone[h], one, texts);
         for (int other = 0; other < kHostCount; ++other) {
-            if (other != h && (*alone[h])[other] != (*start)[other]) {
+            if (other != h && !Same((*alone[h])[other], (*start)[other])) {
                 Fail("another host's frame changed", h, selections[h]);
             }
         }
-        if (!Selects(selections[h]) && (*alone[h])[h] != (*start)[h]) {
+        if (!Selects(selections[h]) && !Same((*alone[h])[h], (*start)[h])) {
             Fail("frame changed without a selection", h, selections[h]);
         }
         if (threw[h] && !Selects(selections[h])) {
@@ -150,7 +157,7 @@ void CheckAll(const tess::TSelections& selections, const tess::TUniverseTexts& t
         const tess::TFrameBuffer& expected = stopped ? (*start)[h] : (*alone[h])[h];
         // A random pattern differs at every call, unless the host was never reached.
         const bool comparable = stopped || selections[h] != kRandomSelection;
-        if (comparable && (*together)[h] != expected) {
+        if (comparable && !Same((*together)[h], expected)) {
             Fail("frame differs from the same host assembled alone", h, selections[h]);
         }
         stopped = stopped || threw[h];
