@@ -1,0 +1,205 @@
+// TcpClient: a stream socket to one remote host with time limits, a frame write and a wake-up.
+#include "platform/Socket.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace tess {
+
+namespace {
+
+// Decimal 1..65535, digits only.
+std::optional<std::uint16_t> ParsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value == 0 || value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+// Milliseconds left until `deadline` for poll(), rounded up so a wait never ends early.
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                : static_cast<int>(ms);
+}
+
+}  // namespace
+
+TcpClient::TcpClient(std::string remoteHost, std::string remotePort)
+    : FRemoteHost(std::move(remoteHost)), FRemotePort(std::move(remotePort)) {
+    FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+TcpClient::~TcpClient() {
+    CloseSocket();
+    if (FWakeFd >= 0) ::close(FWakeFd);
+}
+
+std::optional<Ipv4> TcpClient::ResolveRemoteHost(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::optional<Ipv4> address;
+    if (text[0] >= '0' && text[0] <= '9') {
+        address = ParseDottedIpv4(text);
+    } else {
+        address = LookupFirstIpv4(text);
+    }
+    // 0.0.0.0 names no host; a connect to it would reach this machine.
+    if (address && *address == htonl(INADDR_ANY)) return std::nullopt;
+    return address;
+}
+
+bool TcpClient::Connect(int timeoutMs) {
+    if (FConnected) return true;
+    const auto start = Clock::now();
+    CloseSocket();
+    if (!TryConnect(start + std::chrono::milliseconds(timeoutMs))) {
+        CloseSocket();
+        PauseUntil(start + std::chrono::milliseconds(kFailedConnectMinMs));
+        return false;
+    }
+    FConnected = true;
+    if (FOnConnect) FOnConnect();
+    return true;
+}
+
+bool TcpClient::TryConnect(Clock::time_point deadline) {
+    if (FWakeFd < 0 || FInterrupted.load()) return false;
+    const std::optional<Ipv4> address = ResolveRemoteHost(FRemoteHost);
+    const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
+    if (!address || !port) return false;
+
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (FSocket < 0) return false;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(*port);
+    remote.sin_addr.s_addr = *address;
+    if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (WaitForSocket(POLLOUT, deadline) != WaitResult::Ready) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    return error == 0;
+}
+
+bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int timeoutMs) {
+    if (!FConnected || FSocket < 0) return false;
+    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto n = static_cast<std::uint32_t>(length);
+    std::uint8_t prefix[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                              static_cast<std::uint8_t>(n >> 16),
+                              static_cast<std::uint8_t>(n >> 24)};
+    iovec parts[2] = {{prefix, sizeof prefix},
+                      {const_cast<std::uint8_t*>(payload), length}};
+    std::size_t first = 0;  // the first part with bytes still to go
+    while (first < 2) {
+        if (parts[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        msghdr message{};
+        message.msg_iov = &parts[first];
+        message.msg_iovlen = 2 - first;
+        const ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            if (WaitForSocket(POLLOUT, deadline) != WaitResult::Ready) return false;
+            continue;
+        }
+        auto done = static_cast<std::size_t>(sent);
+        while (done > 0 && first < 2) {
+            const std::size_t step = done < parts[first].iov_len ? done : parts[first].iov_len;
+            parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + step;
+            parts[first].iov_len -= step;
+            done -= step;
+            if (parts[first].iov_len == 0) ++first;
+        }
+    }
+    return true;
+}
+
+bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
+    if (!FConnected || FSocket < 0) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t got = ::recv(FSocket, &byte, 1, 0);
+        if (got == 1) return true;
+        if (got == 0) return false;  // closed by the host
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (WaitForSocket(POLLIN, deadline) != WaitResult::Ready) return false;
+    }
+}
+
+void TcpClient::Disconnect() {
+    if (FConnected) {
+        ::shutdown(FSocket, SHUT_RDWR);
+        FConnected = false;
+        if (FOnDisconnect) FOnDisconnect();
+    }
+    CloseSocket();
+}
+
+void TcpClient::Interrupt() {
+    FInterrupted.store(true);
+    if (FWakeFd >= 0) {
+        const std::uint64_t one = 1;
+        const ssize_t written = ::write(FWakeFd, &one, sizeof one);
+        (void)written;  // the counter only fails when it is already full, still readable
+    }
+}
+
+TcpClient::WaitResult TcpClient::WaitForSocket(short events, Clock::time_point deadline) {
+    for (;;) {
+        if (FInterrupted.load()) return WaitResult::Interrupted;
+        pollfd fds[2] = {{FSocket, events, 0}, {FWakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, MillisecondsLeft(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return WaitResult::Failed;
+        }
+        if (fds[1].revents != 0) return WaitResult::Interrupted;
+        // An error or hang-up counts as ready: the next call on the socket reports it.
+        if (fds[0].revents != 0) return WaitResult::Ready;
+        if (ready == 0 && Clock::now() >= deadline) return WaitResult::TimedOut;
+    }
+}
+
+void TcpClient::PauseUntil(Clock::time_point deadline) {
+    for (;;) {
+        if (FInterrupted.load()) return;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) return;
+        pollfd wake = {FWakeFd, POLLIN, 0};
+        const int ready = ::poll(&wake, FWakeFd >= 0 ? 1 : 0, left);
+        if (ready > 0) return;
+        if (ready < 0 && errno != EINTR) return;
+    }
+}
+
+void TcpClient::CloseSocket() {
+    if (FSocket >= 0) {
+        ::close(FSocket);
+        FSocket = -1;
+    }
+}
+
+}  // namespace tess

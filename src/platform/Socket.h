@@ -1,0 +1,92 @@
+// TcpClient: a stream socket to one remote host with time limits, a frame write and a wake-up.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Resolve.h"
+
+namespace tess {
+
+// Everything but Interrupt() is called from one thread, the client's user; Interrupt()
+// may come from any thread while the client exists.
+class TcpClient {
+public:
+    // A connect attempt gives up after this long.
+    static constexpr int kConnectTimeoutMs = 1000;
+    // A frame that the host has not taken whole after this long is a failed write.
+    static constexpr int kWriteTimeoutMs = 1000;
+    // The host's one-byte answer must arrive within this long after the frame went out.
+    static constexpr int kEchoTimeoutMs = 1000;
+    // A failed connect attempt lasts at least this long. A refused connect on a local
+    // network fails at once; without a floor a caller that retries in a loop would send
+    // thousands of attempts a second.
+    static constexpr int kFailedConnectMinMs = 100;
+
+    // `remoteHost` is resolved anew at every connect (see ResolveRemoteHost);
+    // `remotePort` is the decimal port number.
+    TcpClient(std::string remoteHost, std::string remotePort);
+    ~TcpClient();  // closes the socket without running the disconnect event
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Run on the user's thread inside a successful Connect() and inside a Disconnect()
+    // of an established connection.
+    void SetOnConnect(std::function<void()> handler) { FOnConnect = std::move(handler); }
+    void SetOnDisconnect(std::function<void()> handler) { FOnDisconnect = std::move(handler); }
+
+    const std::string& RemoteHost() const { return FRemoteHost; }
+    const std::string& RemotePort() const { return FRemotePort; }
+    bool Connected() const { return FConnected; }
+
+    // Opens a new socket and connects it; true when connected (at once if it already
+    // was). A failure is silent and leaves no socket open.
+    bool Connect(int timeoutMs = kConnectTimeoutMs);
+    // Writes the 4-byte little-endian length and the payload in one gathered write,
+    // going on while the host keeps taking bytes. True only when all 4 + length bytes
+    // went out within the limit. Never raises SIGPIPE.
+    bool WriteFrame(const std::uint8_t* payload, std::size_t length,
+                    int timeoutMs = kWriteTimeoutMs);
+    // Reads one byte; false on a closed connection, an error or no byte in time.
+    bool ReadByte(std::uint8_t& byte, int timeoutMs = kEchoTimeoutMs);
+    // If connected: shuts the connection down both ways, marks it not connected and
+    // runs the disconnect event. Then closes the socket if one is open.
+    void Disconnect();
+
+    // Any thread: ends the call under way within a few milliseconds and makes every
+    // later connect, wait for writing room and wait for a byte fail at once.
+    void Interrupt();
+
+    // The address a connect attempt goes to: nothing for an empty text or 0.0.0.0
+    // (never this machine by accident); a text that begins with a decimal digit only as
+    // a dotted IPv4 address; any other text as a host name, its first IPv4 address.
+    static std::optional<Ipv4> ResolveRemoteHost(const std::string& text);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class WaitResult { Ready, TimedOut, Interrupted, Failed };
+
+    bool TryConnect(Clock::time_point deadline);
+    // Waits for `events` on the socket, for the wake-up, or for the deadline.
+    WaitResult WaitForSocket(short events, Clock::time_point deadline);
+    // Waits for the wake-up or the deadline, whichever comes first.
+    void PauseUntil(Clock::time_point deadline);
+    void CloseSocket();
+
+    std::string FRemoteHost;
+    std::string FRemotePort;
+    std::function<void()> FOnConnect;
+    std::function<void()> FOnDisconnect;
+    int FSocket = -1;
+    bool FConnected = false;
+    // Readable once Interrupt() ran; polled beside the socket by every wait.
+    int FWakeFd = -1;
+    std::atomic<bool> FInterrupted{false};
+};
+
+}  // namespace tess
