@@ -1,9 +1,15 @@
 // TClientConnectionThread: one host's TCP worker with its one-slot mailbox.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/ManualResetEvent.h"
+#include "platform/Socket.h"
 #include "transport/TClientConnectionThreadCallback.h"
 
 // Public interface as used by the send cycle; private fields are the worker's own.
@@ -21,4 +27,29 @@ public:
 
     // UI thread: copy the newest frame from the source into the mailbox.
     void PostFrame();
+
+    // Frame sizes on the wire the worker sends; with any other size it posts nothing.
+    static constexpr std::int32_t kMinFrameSize = 1;
+    static constexpr std::int32_t kMaxFrameSize = 65536;
+    // The longest wait for a posted frame before the worker looks at termination again.
+    static constexpr int kEventWaitMs = 250;
+
+private:
+    void Execute();
+    // Under FLock: moves a waiting frame into `frame` while connected; true if it did.
+    bool TakeFrame(std::vector<std::uint8_t>& frame);
+    void ClientConnected();
+    void ClientDisconnected();
+
+    tess::TcpClient FClient;
+    std::mutex FLock;
+    bool FHasData = false;
+    std::vector<std::uint8_t> FBuffer;
+    TClientConnectionThreadCallback* FCallback;
+    tess::ManualResetEvent FEvent;
+    std::int32_t FSize;
+    std::int32_t FIndex;
+    const std::uint8_t* FSource;
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;
 };

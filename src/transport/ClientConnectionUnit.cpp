@@ -1,0 +1,102 @@
+// TClientConnectionThread: one host's TCP worker with its one-slot mailbox.
+#include "transport/ClientConnectionUnit.h"
+
+#include <algorithm>
+
+namespace {
+
+bool ValidFrameSize(std::int32_t size) {
+    return size >= TClientConnectionThread::kMinFrameSize &&
+           size <= TClientConnectionThread::kMaxFrameSize;
+}
+
+}  // namespace
+
+TClientConnectionThread::TClientConnectionThread(const std::string& host, std::uint16_t port,
+                                                 TClientConnectionThreadCallback* callback,
+                                                 std::int32_t size, std::int32_t index,
+                                                 const std::uint8_t* source)
+    : FClient(host, std::to_string(port)),
+      FBuffer(ValidFrameSize(size) ? static_cast<std::size_t>(size) : 0),
+      FCallback(callback),
+      FSize(size),
+      FIndex(index),
+      FSource(ValidFrameSize(size) ? source : nullptr) {
+    FClient.SetOnConnect([this] { ClientConnected(); });
+    FClient.SetOnDisconnect([this] { ClientDisconnected(); });
+    FThread = std::thread(&TClientConnectionThread::Execute, this);
+}
+
+TClientConnectionThread::~TClientConnectionThread() {
+    FEvent.Reset();
+    FTerminated.store(true);
+    // Wake the worker wherever it waits: for a frame, in a connect, a write or the echo.
+    FEvent.Cancel();
+    FClient.Interrupt();
+    if (FThread.joinable()) FThread.join();
+    FClient.Disconnect();
+}
+
+void TClientConnectionThread::PostFrame() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FSource != nullptr) {
+        std::copy(FSource, FSource + FBuffer.size(), FBuffer.begin());
+        FHasData = true;
+        FEvent.Set();
+    } else {
+        FHasData = false;
+        FEvent.Reset();
+    }
+}
+
+bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FHasData || !FClient.Connected()) return false;
+    frame = FBuffer;
+    FHasData = false;
+    FEvent.Reset();
+    return true;
+}
+
+void TClientConnectionThread::Execute() {
+    std::vector<std::uint8_t> frame(FBuffer.size());
+    while (!FTerminated.load()) {
+        if (!FEvent.WaitFor(kEventWaitMs)) continue;
+        if (!FClient.Connected()) FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
+        if (!FClient.Connected()) continue;
+        if (!TakeFrame(frame)) continue;
+
+        if (!FClient.WriteFrame(frame.data(), frame.size(), tess::TcpClient::kWriteTimeoutMs)) {
+            FClient.Disconnect();
+            continue;
+        }
+        if (FCallback) FCallback->Log("Sended data to " + FClient.RemoteHost());
+
+        std::uint8_t echo = 0;
+        if (!FClient.ReadByte(echo, tess::TcpClient::kEchoTimeoutMs)) {
+            FClient.Disconnect();
+            continue;
+        }
+        if (echo == frame.back()) {
+            if (FCallback) {
+                FCallback->SetLinkState(FIndex, true);
+                FCallback->Log(FClient.RemoteHost() + " recieved data");
+            }
+        } else {
+            FClient.Disconnect();
+        }
+    }
+    FClient.Disconnect();
+}
+
+void TClientConnectionThread::ClientConnected() {
+    if (!FCallback) return;
+    FCallback->SetLinkState(FIndex, true);
+    FCallback->Log("Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+}
+
+void TClientConnectionThread::ClientDisconnected() {
+    if (!FCallback) return;
+    FCallback->SetLinkState(FIndex, false);
+    FCallback->Log("Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+}
