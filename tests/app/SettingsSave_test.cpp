@@ -82,7 +82,7 @@ TEST_F(SettingsSave, WhatIsSavedLoadsBackTheSame) {
     s.UDPRadioButton = true;
     s.mainFormTop = -30;
     s.mainFormLeft = 1920;
-    s.EditClient = {"10.1.1.1", "", "name.local", "127.0.0.1"};
+    s.EditClient = {"127.0.0.99", "", "lighting-desk", "127.0.0.1"};
     s.ComboBox = {0, -1, 7, 4};
     s.CheckBox = {true, false, true, true};
     s.EditName = {"Ünïcödé", "a=b;c", "[Names]", "x"};
