@@ -1,2 +1,79 @@
-// Program entry: the application, the main window, the event loop.
-int main() { return 0; }
+// Program entry: the application, the main window, the event loop, and shutdown on signals.
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ui/ErrorReport.h"
+#include "ui/mainUnit.h"
+
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP write a byte here; the UI thread reads it and shuts down.
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void OnShutdownSignal(int) {
+    const int savedErrno = errno;
+    tess::MarkTerminating();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool InstallShutdownSignals() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = OnShutdownSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (::sigaction(signal, &action, nullptr) != 0) return false;
+    }
+    return true;
+}
+
+// What closing the window does, for a signal: mark terminating and end the event loop.
+// A message box of the start-up is dismissed first, or its own loop would keep running.
+void ShutDownFromSignal() {
+    char bytes[16];
+    while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    tess::MarkTerminating();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    QCoreApplication::quit();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(tess::kApplicationTitle));
+
+    if (!InstallShutdownSignals()) {
+        std::perror("tessavirel-server: shutdown signals");
+        return 1;
+    }
+    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, ShutDownFromSignal);
+
+    auto* form = new TmainForm(TmainForm::ProductionOptions());
+    // A signal during start-up has already ended the run: skip the loop.
+    if (!tess::IsTerminating()) {
+        form->show();
+        QApplication::exec();
+    }
+    form->hide();
+    form->FormDestroy();
+    delete form;
+    return 0;
+}

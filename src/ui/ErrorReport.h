@@ -1,0 +1,39 @@
+// TErrorReport: the application's error report, shown once per fault episode, never modal.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace tess {
+
+// The title of the program's message boxes and error reports.
+inline constexpr const char* kApplicationTitle = "For Transmit Tessavirel Data";
+
+// A fault that recurs on every tick is one episode and shows one report. The episode ends
+// with the first tick that completes without an error; a different text opens a new one.
+class TErrorReport {
+public:
+    // Puts the text in front of the operator; must return at once (never a modal box).
+    using Presenter = std::function<void(const std::string& text)>;
+
+    explicit TErrorReport(Presenter presenter);
+
+    // Shows `text` unless it is the episode already reported; true when it was shown.
+    bool Report(const std::string& text);
+    // A tick completed without error: the open episode, if any, is over.
+    void TickSucceeded() { FEpisodeOpen = false; }
+    bool EpisodeOpen() const { return FEpisodeOpen; }
+
+    // The window's presenter: writes the text to stderr and shows it in a non-modal box
+    // titled kApplicationTitle over `parent`. A box still on screen gets the new text.
+    static Presenter MessageBoxPresenter(QWidget* parent);
+
+private:
+    Presenter FPresenter;
+    bool FEpisodeOpen = false;
+    std::string FEpisodeText;
+};
+
+}  // namespace tess
