@@ -35,7 +35,8 @@ the eight named shared-memory regions the server reads, over and over at a fixed
   --rate HZ          writes per second, up to 1000 (default 44)
   --duration S       stop after S seconds
   --once             write once and exit
-  --prefix NAME      use the regions NAME, NAME2 .. NAME8 instead of the production ones
+  --prefix NAME      use the regions NAME, NAME2 .. NAME8 instead of the server's
+                     Tessavirel3Dwiev, Tessavirel3Dwiev2 .. Tessavirel3Dwiev8
   --unlink-on-exit   at exit, remove the regions this run created
   --help             this text
 
