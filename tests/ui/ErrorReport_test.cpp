@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Step {
 struct EpisodeCase {
     const char* name;
     std::vector<Step> steps;
+    friend void PrintTo(const EpisodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ErrorEpisodes : public ::testing::TestWithParam<EpisodeCase> {};

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <ostream>
+
 #include "WindowTestSupport.h"
 #include "app/Settings.h"
 
@@ -139,6 +141,7 @@ struct TransportCase {
     const char* ini;
     bool tcpChecked;
     bool udpChecked;
+    friend void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.ini; }
 };
 
 class TransportButtons : public WindowTest,
@@ -187,6 +190,7 @@ TEST_F(Controls, SelectorOutOfRangeStaysEmptyAndIsWrittenBackAsNone) {
 struct PortCase {
     const char* line;
     const char* caption;
+    friend void PrintTo(const PortCase& c, std::ostream* os) { *os << c.caption; }
 };
 
 class PortLabel : public WindowTest, public ::testing::WithParamInterface<PortCase> {};

@@ -1,0 +1,224 @@
+// End-to-end: the real executable from a scratch folder, shut down by a signal, writes hosts.ini.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/NamedRegion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kRegionNames[] = {"Tessavirel3Dwiev",  "Tessavirel3Dwiev2", "Tessavirel3Dwiev3",
+                                    "Tessavirel3Dwiev4", "Tessavirel3Dwiev5", "Tessavirel3Dwiev6",
+                                    "Tessavirel3Dwiev7", "Tessavirel3Dwiev8"};
+
+const char kDefaultFile[] =
+    "[MainData]\n"
+    "TmrFriq=20\n"
+    "PacketSize=1028\n"
+    "Port=20000\n"
+    "portUDPClient=20001\n"
+    "portUDPServer=20002\n"
+    "TCPRadioButton=1\n"
+    "UDPRadioButton=0\n"
+    "mainFormTop=100\n"
+    "mainFormLeft=100\n"
+    "\n"
+    "[Hosts]\n"
+    "EditClientA=127.0.0.71\n"
+    "EditClientB=127.0.0.72\n"
+    "EditClientC=127.0.0.73\n"
+    "EditClientD=127.0.0.74\n"
+    "\n"
+    "[Universal]\n"
+    "ComboBoxA=1\n"
+    "ComboBoxB=3\n"
+    "ComboBoxC=5\n"
+    "ComboBoxD=7\n"
+    "\n"
+    "[Sending]\n"
+    "CheckBoxA=0\n"
+    "CheckBoxB=0\n"
+    "CheckBoxC=0\n"
+    "CheckBoxD=0\n"
+    "\n"
+    "[Names]\n"
+    "EditNameA=No Name A\n"
+    "EditNameB=No Name B\n"
+    "EditNameC=No Name C\n"
+    "EditNameD=No Name D\n";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The production region names the process `pid` has mapped.
+std::set<std::string> MappedRegions(pid_t pid) {
+    std::set<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t at = line.find("/dev/shm/Tessavirel3Dwiev");
+        if (at != std::string::npos) names.insert(line.substr(at + 9));
+    }
+    return names;
+}
+
+// A copy of the executable in a scratch folder of its own, run from another folder so
+// only "beside the executable" can be where hosts.ini goes.
+class ServerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tess-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FFolder = pattern;
+        fs::create_directory(FFolder / "bin");
+        fs::create_directory(FFolder / "cwd");
+        FExe = FFolder / "bin" / "tessavirel-server";
+        fs::copy_file(TESS_SERVER_EXE, FExe);
+    }
+
+    void TearDown() override {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        for (const char* name : kRegionNames) tess::NamedRegion::Unlink(name);
+        std::error_code ignored;
+        fs::remove_all(FFolder, ignored);
+    }
+
+    fs::path Ini() const { return FFolder / "bin" / "hosts.ini"; }
+    std::string Output() const { return ReadFile(FFolder / "output.txt"); }
+
+    void Start() {
+        const std::string exe = FExe.string();
+        const std::string cwd = (FFolder / "cwd").string();
+        const std::string output = (FFolder / "output.txt").string();
+        FPid = ::fork();
+        ASSERT_GE(FPid, 0);
+        if (FPid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0) {
+                ::dup2(out, STDOUT_FILENO);
+                ::dup2(out, STDERR_FILENO);
+            }
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    // Up once all eight regions are mapped (start-up step 3) and the process still runs.
+    bool WaitUntilUp() {
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < deadline) {
+            if (MappedRegions(FPid).size() == std::size(kRegionNames)) {
+                // Let start-up finish and the event loop run a few ticks.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return true;
+            }
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The exit status after `signal`, or -1 when the process did not end in time.
+    int StopWith(int signal) {
+        ::kill(FPid, signal);
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    fs::path FFolder;
+    fs::path FExe;
+    pid_t FPid = -1;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShutdownSignal : public ServerProcess, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ShutdownSignal, WritesEveryDefaultAndExitsCleanly) {
+    ASSERT_FALSE(fs::exists(Ini()));
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    EXPECT_EQ(StopWith(GetParam().signal), 0) << Output();
+    EXPECT_EQ(ReadFile(Ini()), kDefaultFile);
+    EXPECT_FALSE(fs::exists(FFolder / "cwd" / "hosts.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ShutdownSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ServerProcess, ExistingFileKeepsItsLinesAndValues) {
+    const std::string existing =
+        "; edited by hand\n"
+        "[MainData]\n"
+        "TCPRadioButton=0\n"
+        "UDPRadioButton=1\n"
+        "portUDPServer=0\n"
+        "Port=70000\n"
+        "Extra=kept\n"
+        "[Universal]\n"
+        "ComboBoxB=9\n"
+        "[Sending]\n"
+        "CheckBoxC=1\n";
+    std::ofstream(Ini(), std::ios::binary) << existing;
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    ASSERT_EQ(StopWith(SIGTERM), 0) << Output();
+
+    const std::string saved = ReadFile(Ini());
+    EXPECT_EQ(saved.rfind("; edited by hand\n[MainData]\n", 0), 0u) << saved;
+    for (const char* line : {"TCPRadioButton=0\n", "UDPRadioButton=1\n", "portUDPServer=0\n",
+                             "Port=4464\n", "Extra=kept\n", "ComboBoxB=-1\n", "ComboBoxA=1\n",
+                             "CheckBoxC=1\n", "EditNameD=No Name D\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    }
+}
+
+}  // namespace
