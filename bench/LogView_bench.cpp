@@ -1,0 +1,135 @@
+// Appending one 20-line log batch to the window's full log view, scrolled to the end.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/NamedRegion.h"
+#include "ui/mainUnit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A batch as the log thread delivers it: stamped lines joined by CR LF.
+std::string Batch(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0) text += "\r\n";
+        text += "2026.03.15 10:00:00.000: Try to send data to " + std::string(1, 'A' + i % 4);
+    }
+    return text;
+}
+
+// A quiet window (UDP, hosts disabled, no ticks) with its log shown and the view full.
+class FullLogWindow {
+public:
+    FullLogWindow() {
+        std::string pattern = (fs::temp_directory_path() / "tess-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        FFolder = pattern;
+        std::ofstream((FFolder / "hosts.ini").string())
+            << "[MainData]\nTCPRadioButton=0\nUDPRadioButton=1\nportUDPServer=0\nTmrFriq=0\n";
+
+        TmainFormOptions options;
+        options.IniPath = (FFolder / "hosts.ini").string();
+        for (int i = 0; i < 8; ++i) {
+            options.RegionNames[i] = "TessBenchLogView" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(i + 1);
+        }
+        FRegionNames = options.RegionNames;
+        options.ErrorPresenter = [](const std::string&) {};
+        FForm = std::make_unique<TmainForm>(options);
+        FForm->findChild<QCheckBox*>("logCheckBox")->setChecked(true);
+        FForm->show();
+        Memo = FForm->findChild<QPlainTextEdit*>("logMemo");
+
+        const std::string thousand = Batch(1000);
+        for (int i = 0; i < tess::kLogViewMaxLines / 1000; ++i) FForm->AppendLogText(thousand);
+        QCoreApplication::processEvents();
+        ScrollToEnd();
+        QCoreApplication::processEvents();
+    }
+
+    ~FullLogWindow() {
+        FForm.reset();
+        for (const std::string& name : FRegionNames) tess::NamedRegion::Unlink(name);
+        std::error_code ignored;
+        fs::remove_all(FFolder, ignored);
+    }
+
+    void ScrollToEnd() const {
+        QScrollBar* bar = Memo->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    bool AtEnd() const {
+        const QScrollBar* bar = Memo->verticalScrollBar();
+        return bar->value() == bar->maximum();
+    }
+
+    TmainForm& Form() { return *FForm; }
+    QPlainTextEdit* Memo = nullptr;
+
+private:
+    fs::path FFolder;
+    std::array<std::string, 8> FRegionNames;
+    std::unique_ptr<TmainForm> FForm;
+};
+
+FullLogWindow& Window() {
+    static FullLogWindow window;
+    return window;
+}
+
+// The whole path of one batch: queued from the log thread's call, appended on the UI
+// thread, the oldest lines dropped, the view kept at the end and repainted.
+void BM_AppendBatchToFullView(benchmark::State& state) {
+    FullLogWindow& window = Window();
+    const std::string batch = Batch(20);
+    for (auto _ : state) {
+        window.Form().AppendLogText(batch);
+        QCoreApplication::processEvents();
+    }
+    if (window.Memo->document()->blockCount() != tess::kLogViewMaxLines || !window.AtEnd()) {
+        state.SkipWithError("the view is not full or not at its end");
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_AppendBatchToFullView)->Unit(benchmark::kMicrosecond);
+
+// The view's own share: the append alone, without the queue and the event processing.
+void BM_AppendPlainTextOnly(benchmark::State& state) {
+    FullLogWindow& window = Window();
+    QString batch = QString::fromStdString(Batch(20));
+    batch.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (auto _ : state) window.Memo->appendPlainText(batch);
+    QCoreApplication::processEvents();
+    if (!window.AtEnd()) state.SkipWithError("the view is not at its end");
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_AppendPlainTextOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int qtArgc = 1;
+    static char name[] = "bench_logview";
+    static char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
