@@ -56,8 +56,9 @@ void ShutDownFromSignal() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The application title; applicationDisplayName() follows it. A display name of its
+    // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(tess::kApplicationTitle));
 
     if (!InstallShutdownSignals()) {
         std::perror("tessavirel-server: shutdown signals");
