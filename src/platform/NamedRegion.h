@@ -1,4 +1,4 @@
-// A named shared-memory region (POSIX shm) that several programs open by the same name.
+// A named shared-memory region (POSIX shm or a Windows file mapping) that programs open by name.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,8 @@ public:
     static void Unlink(const std::string& name);
 
 private:
-    int FHandle = -1;
+    // A file descriptor, or on Windows the mapping's HANDLE; -1 for none.
+    std::intptr_t FHandle = -1;
     std::uint8_t* FView = nullptr;
     std::size_t FSize = 0;
     bool FMapPending = false;

@@ -1,0 +1,88 @@
+// Windows build: a named file mapping on the page file: create-or-open, map, bounded text read.
+#include "platform/NamedRegion.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+// The size asked for when this program is first: Windows backs it with a whole page, which
+// holds a whole universe text; an existing mapping keeps the size its creator gave it.
+constexpr DWORD kRequestedSize = 4;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+NamedRegion::~NamedRegion() { Close(); }
+
+bool NamedRegion::Create(const std::string& name) {
+    Close();
+    // Without a name Windows would make a private mapping nobody else can open.
+    if (name.empty()) return false;
+    // Create-or-open in one call: with the name exactly as given, default security.
+    const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              kRequestedSize, name.c_str());
+    if (mapping == nullptr) return false;
+    FHandle = reinterpret_cast<std::intptr_t>(mapping);
+    return true;
+}
+
+bool NamedRegion::Map() {
+    if (FHandle < 0) return false;
+    if (FView != nullptr) return true;
+    void* view = MapViewOfFile(AsHandle(FHandle), FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    if (view == nullptr) return false;
+    // A mapping cannot change its size, so the view's size bounds every read and write.
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(view, &info, sizeof info) != sizeof info || info.RegionSize == 0) {
+        UnmapViewOfFile(view);
+        return false;
+    }
+    FView = static_cast<std::uint8_t*>(view);
+    FSize = info.RegionSize;
+    FMapPending = false;
+    return true;
+}
+
+void NamedRegion::Close() {
+    if (FView != nullptr) UnmapViewOfFile(FView);
+    FView = nullptr;
+    FSize = 0;
+    FMapPending = false;
+    if (FHandle >= 0) CloseHandle(AsHandle(FHandle));
+    FHandle = -1;
+}
+
+std::string NamedRegion::ReadText() const {
+    std::string text;
+    ReadTextInto(text);
+    return text;
+}
+
+void NamedRegion::ReadTextInto(std::string& text) const {
+    text.clear();
+    if (FView == nullptr) return;
+    const void* nul = std::memchr(FView, 0, FSize);
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - FView)
+                       : FSize;
+    text.assign(reinterpret_cast<const char*>(FView), length);
+}
+
+bool NamedRegion::WriteText(const std::string& text) {
+    if (FView == nullptr) return false;
+    if (text.size() + 1 > FSize) return false;
+    std::memcpy(FView, text.data(), text.size());
+    FView[text.size()] = 0;
+    return true;
+}
+
+// A mapping's name goes away with its last handle; there is nothing to remove.
+void NamedRegion::Unlink(const std::string&) {}
+
+}  // namespace tess

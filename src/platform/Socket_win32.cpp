@@ -1,0 +1,277 @@
+// Windows build: TcpClient over Winsock 2, with time limits, a gathered frame write and a wake-up.
+#include "platform/Socket.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <climits>
+#include <limits>
+
+namespace tess {
+
+namespace win32 {
+bool StartWinsock();  // Resolve_win32.cpp
+}
+
+namespace {
+
+// The readiness a wait asks for (the values poll() uses elsewhere).
+constexpr short kWantRead = 0x0001;
+constexpr short kWantWrite = 0x0004;
+
+// Socket handles are kept in ints: Windows handles carry 32 significant bits, and a
+// larger one is refused where it is made.
+SOCKET AsSocket(int fd) {
+    return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(static_cast<unsigned>(fd));
+}
+
+int KeepSocket(SOCKET s) {
+    if (s == INVALID_SOCKET) return -1;
+    if (s > static_cast<SOCKET>(INT_MAX)) {
+        ::closesocket(s);
+        return -1;
+    }
+    return static_cast<int>(s);
+}
+
+bool SetNonBlocking(SOCKET s) {
+    u_long on = 1;
+    return ::ioctlsocket(s, FIONBIO, &on) == 0;
+}
+
+// Decimal 1..65535, digits only.
+std::optional<std::uint16_t> ParsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value == 0 || value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+// Milliseconds left until `deadline`, rounded up so a wait never ends early.
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                : static_cast<int>(ms);
+}
+
+// The wake-up: a UDP socket on 127.0.0.1 connected to itself. Interrupt() sends it one
+// byte, which makes it readable for every select() that watches it beside the socket.
+int MakeWakeSocket() {
+    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof local;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        ::connect(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        !SetNonBlocking(s)) {
+        ::closesocket(s);
+        return -1;
+    }
+    return KeepSocket(s);
+}
+
+}  // namespace
+
+TcpClient::TcpClient(std::string remoteHost, std::string remotePort)
+    : FRemoteHost(std::move(remoteHost)), FRemotePort(std::move(remotePort)) {
+    if (win32::StartWinsock()) FWakeFd = MakeWakeSocket();
+}
+
+TcpClient::~TcpClient() {
+    CloseSocket();
+    if (FWakeFd >= 0) ::closesocket(AsSocket(FWakeFd));
+}
+
+std::optional<Ipv4> TcpClient::ResolveRemoteHost(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::optional<Ipv4> address;
+    if (text[0] >= '0' && text[0] <= '9') {
+        address = ParseDottedIpv4(text);
+    } else {
+        address = LookupFirstIpv4(text);
+    }
+    // 0.0.0.0 names no host; a connect to it would reach this machine.
+    if (address && *address == htonl(INADDR_ANY)) return std::nullopt;
+    return address;
+}
+
+bool TcpClient::Connect(int timeoutMs) {
+    if (FConnected) return true;
+    const auto start = Clock::now();
+    CloseSocket();
+    if (!TryConnect(start + std::chrono::milliseconds(timeoutMs))) {
+        CloseSocket();
+        PauseUntil(start + std::chrono::milliseconds(kFailedConnectMinMs));
+        return false;
+    }
+    FConnected = true;
+    if (FOnConnect) FOnConnect();
+    return true;
+}
+
+bool TcpClient::TryConnect(Clock::time_point deadline) {
+    if (FWakeFd < 0 || FInterrupted.load()) return false;
+    const std::optional<Ipv4> address = ResolveRemoteHost(FRemoteHost);
+    const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
+    if (!address || !port) return false;
+
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s != INVALID_SOCKET && !SetNonBlocking(s)) {
+        ::closesocket(s);
+        return false;
+    }
+    FSocket = KeepSocket(s);
+    if (FSocket < 0) return false;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(*port);
+    remote.sin_addr.s_addr = *address;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
+        return true;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    if (WaitForSocket(kWantWrite, deadline) != WaitResult::Ready) return false;
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+        return false;
+    if (error != 0) return false;
+    // A failed connect shows only in the exception set, which counts as ready too: make
+    // sure the connection is really there.
+    sockaddr_in peer{};
+    int peerSize = sizeof peer;
+    return ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+}
+
+bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int timeoutMs) {
+    if (!FConnected || FSocket < 0) return false;
+    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto n = static_cast<std::uint32_t>(length);
+    std::uint8_t prefix[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                              static_cast<std::uint8_t>(n >> 16),
+                              static_cast<std::uint8_t>(n >> 24)};
+    WSABUF parts[2];
+    parts[0].len = sizeof prefix;
+    parts[0].buf = reinterpret_cast<char*>(prefix);
+    parts[1].len = static_cast<ULONG>(length);
+    parts[1].buf = reinterpret_cast<char*>(const_cast<std::uint8_t*>(payload));
+    std::size_t first = 0;  // the first part with bytes still to go
+    while (first < 2) {
+        if (parts[first].len == 0) {
+            ++first;
+            continue;
+        }
+        DWORD sent = 0;
+        if (::WSASend(AsSocket(FSocket), &parts[first], static_cast<DWORD>(2 - first), &sent, 0,
+                      nullptr, nullptr) != 0) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+            if (WaitForSocket(kWantWrite, deadline) != WaitResult::Ready) return false;
+            continue;
+        }
+        std::size_t done = sent;
+        while (done > 0 && first < 2) {
+            const std::size_t step = done < parts[first].len ? done : parts[first].len;
+            parts[first].buf += step;
+            parts[first].len -= static_cast<ULONG>(step);
+            done -= step;
+            if (parts[first].len == 0) ++first;
+        }
+    }
+    return true;
+}
+
+bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
+    if (!FConnected || FSocket < 0) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int got = ::recv(AsSocket(FSocket), reinterpret_cast<char*>(&byte), 1, 0);
+        if (got == 1) return true;
+        if (got == 0) return false;  // closed by the host
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        if (WaitForSocket(kWantRead, deadline) != WaitResult::Ready) return false;
+    }
+}
+
+void TcpClient::Disconnect() {
+    if (FConnected) {
+        ::shutdown(AsSocket(FSocket), SD_BOTH);
+        FConnected = false;
+        if (FOnDisconnect) FOnDisconnect();
+    }
+    CloseSocket();
+}
+
+void TcpClient::Interrupt() {
+    FInterrupted.store(true);
+    if (FWakeFd >= 0) {
+        const char one = 1;
+        // Fails only when earlier bytes already fill it: it stays readable then.
+        ::send(AsSocket(FWakeFd), &one, 1, 0);
+    }
+}
+
+TcpClient::WaitResult TcpClient::WaitForSocket(short events, Clock::time_point deadline) {
+    const SOCKET s = AsSocket(FSocket);
+    const SOCKET wake = AsSocket(FWakeFd);
+    for (;;) {
+        if (FInterrupted.load()) return WaitResult::Interrupted;
+        fd_set readable;
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        if (wake != INVALID_SOCKET) FD_SET(wake, &readable);
+        if ((events & kWantRead) != 0) FD_SET(s, &readable);
+        if ((events & kWantWrite) != 0) FD_SET(s, &writable);
+        // A failed connect shows here, not as writable.
+        FD_SET(s, &failed);
+        const int left = MillisecondsLeft(deadline);
+        timeval limit{left / 1000, (left % 1000) * 1000};
+        const int ready = ::select(0, &readable, &writable, &failed, &limit);
+        if (ready == SOCKET_ERROR) return WaitResult::Failed;
+        if (wake != INVALID_SOCKET && FD_ISSET(wake, &readable)) return WaitResult::Interrupted;
+        // An error or hang-up counts as ready: the next call on the socket reports it.
+        if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
+            return WaitResult::Ready;
+        if (ready == 0 && Clock::now() >= deadline) return WaitResult::TimedOut;
+    }
+}
+
+void TcpClient::PauseUntil(Clock::time_point deadline) {
+    const SOCKET wake = AsSocket(FWakeFd);
+    for (;;) {
+        if (FInterrupted.load()) return;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) return;
+        if (wake == INVALID_SOCKET) {
+            ::Sleep(static_cast<DWORD>(left));
+            continue;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(wake, &readable);
+        timeval limit{left / 1000, (left % 1000) * 1000};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
+        if (ready != 0) return;
+    }
+}
+
+void TcpClient::CloseSocket() {
+    if (FSocket >= 0) {
+        ::closesocket(AsSocket(FSocket));
+        FSocket = -1;
+    }
+}
+
+}  // namespace tess
