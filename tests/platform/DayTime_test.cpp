@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using tess::DayTimeMillisFromCivil;
@@ -81,6 +85,7 @@ TEST(DayTimeTest, StampIsPaddedAndUsesTheSeparator) {
     }
 }
 
+#ifndef _WIN32
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
 public:
@@ -127,8 +132,30 @@ TEST(DayTimeTest, NowAddsTheLocalOffsetToUtc) {
     EXPECT_GE(local, epoch + utcBefore + offset);
     EXPECT_LE(local, epoch + utcAfter + offset);
 }
+#else
+// Windows keeps the zone in its own settings: the offset it reports for now.
+TEST(DayTimeTest, NowAddsTheLocalOffsetToUtc) {
+    using namespace std::chrono;
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD which = GetTimeZoneInformation(&zone);
+    std::int64_t biasMinutes = zone.Bias;
+    if (which == TIME_ZONE_ID_DAYLIGHT) biasMinutes += zone.DaylightBias;
+    if (which == TIME_ZONE_ID_STANDARD) biasMinutes += zone.StandardBias;
+    const std::int64_t utcBefore =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t local = tess::DayTimeMillisNow();
+    const std::int64_t utcAfter =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t epoch = DayTimeMillisFromCivil(1970, 1, 1, 0, 0, 0, 0);
+    const std::int64_t offset = -biasMinutes * 60'000;
+    // The two clocks are read a moment apart: allow a few milliseconds of rounding.
+    EXPECT_GE(local, epoch + utcBefore + offset - 20);
+    EXPECT_LE(local, epoch + utcAfter + offset + 20);
+}
+#endif
 
 TEST(DayTimeTest, LocaleTimeSeparatorIsOnePrintableMark) {
+#ifndef _WIN32
     {
         ScopedEnv env("LC_ALL", "C");
         EXPECT_EQ(tess::LocaleTimeSeparator(), ':');
@@ -138,6 +165,7 @@ TEST(DayTimeTest, LocaleTimeSeparatorIsOnePrintableMark) {
         ScopedEnv env("LC_ALL", "xx_NOWHERE.UTF-8");
         EXPECT_EQ(tess::LocaleTimeSeparator(), ':');
     }
+#endif
     const auto separator = static_cast<unsigned char>(tess::LocaleTimeSeparator());
     EXPECT_GT(separator, ' ');
     EXPECT_LT(separator, 0x7F);

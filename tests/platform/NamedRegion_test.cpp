@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 namespace tess {
@@ -30,6 +32,7 @@ private:
     std::string FName;
 };
 
+#ifndef _WIN32
 // The other party (a publisher): makes and resizes a region by raw shm calls.
 class Publisher {
 public:
@@ -102,6 +105,7 @@ TEST(NamedRegion, ReadStopsAtTheEndOfAMappingWithoutNul) {
     ASSERT_TRUE(region.Map());
     EXPECT_EQ(region.ReadText(), "ABCDEFGH");
 }
+#endif  // _WIN32 (NamedRegionWin32_test.cpp has the Windows counterparts)
 
 TEST(NamedRegion, ReadsTheTextItWrote) {
     TestRegionName name("write");
@@ -120,6 +124,8 @@ TEST(NamedRegion, ReadsTheTextItWrote) {
     EXPECT_EQ(region.ReadText().size(), NamedRegion::kCreateSize - 1);
 }
 
+#ifndef _WIN32
+// A Windows mapping has its size for good from its creation.
 TEST(NamedRegion, AnUnsizedRegionReadsEmptyUntilItHasASize) {
     TestRegionName name("unsized");
     Publisher publisher(name.str(), 0);
@@ -171,6 +177,7 @@ TEST(NamedRegion, ARegionShrunkAfterMappingIsReadWithinItsNewSize) {
     publisher.Write(std::string(4 * page, 'C'));
     EXPECT_EQ(region.ReadText(), std::string(3 * page, 'C'));
 }
+#endif
 
 TEST(NamedRegion, CreateFailsForNamesTheSystemRejects) {
     const struct {
@@ -178,7 +185,11 @@ TEST(NamedRegion, CreateFailsForNamesTheSystemRejects) {
         std::string name;
     } cases[] = {
         {"over-long", std::string(300, 'x')},
+#ifdef _WIN32
+        {"with a backslash", "tess_test_a\\b"},
+#else
         {"with a slash", "tess_test_a/b"},
+#endif
         {"empty", ""},
     };
     for (const auto& c : cases) {
@@ -194,6 +205,8 @@ TEST(NamedRegion, CreateFailsForNamesTheSystemRejects) {
     }
 }
 
+#ifndef _WIN32
+// On Windows a mapping ends with its last handle.
 TEST(NamedRegion, CloseKeepsTheRegionAndItsText) {
     TestRegionName name("close");
     {
@@ -215,6 +228,7 @@ TEST(NamedRegion, CloseKeepsTheRegionAndItsText) {
     ASSERT_TRUE(again.Map());
     EXPECT_EQ(again.ReadText(), "7F80");
 }
+#endif
 
 TEST(NamedRegion, TwoHandlesShareOneRegion) {
     TestRegionName name("shared");

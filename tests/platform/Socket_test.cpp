@@ -1,7 +1,11 @@
 // Tests of TcpClient against real hosts on loopback: resolution, frame bytes, events, limits.
 #include "platform/Socket.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
