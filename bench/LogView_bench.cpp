@@ -108,18 +108,6 @@ void BM_AppendBatchToFullView(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendBatchToFullView)->Unit(benchmark::kMicrosecond);
 
-// The view's own share: the append alone, without the queue and the event processing.
-void BM_AppendPlainTextOnly(benchmark::State& state) {
-    FullLogWindow& window = Window();
-    QString batch = QString::fromStdString(Batch(20));
-    batch.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (auto _ : state) window.Memo->appendPlainText(batch);
-    QCoreApplication::processEvents();
-    if (!window.AtEnd()) state.SkipWithError("the view is not at its end");
-    state.SetItemsProcessed(state.iterations() * 20);
-}
-BENCHMARK(BM_AppendPlainTextOnly)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
