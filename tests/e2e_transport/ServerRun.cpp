@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ const std::array<std::string, 8> ProductionRegions::kNames{
 namespace {
 
 constexpr const char* kRegionLockFile = "/tmp/tess-production-regions.lock";
-constexpr auto kRegionLockWait = std::chrono::seconds(120);
+constexpr auto kRegionLockWait = std::chrono::seconds(90);
 // How the regions show in a process's memory map.
 constexpr const char* kMappedRegionPrefix = "/dev/shm/Tessavirel3Dwiev";
 
@@ -115,15 +116,22 @@ ProductionRegions::ProductionRegions() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const auto waitStart = Clock::now();
+    int lastOther = 0;
     for (;;) {
         const std::vector<int> others = OtherUsers();
         if (others.empty()) break;
+        lastOther = others.front();
         if (Clock::now() > deadline) {
-            FFault = "process " + std::to_string(others.front()) +
-                     " kept the production regions mapped";
+            FFault = "process " + std::to_string(lastOther) + " kept the production regions mapped";
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (lastOther != 0) {
+        std::cerr << "waited "
+                  << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - waitStart).count()
+                  << " s for process " << lastOther << " to release the production regions\n";
     }
     FOwned = true;
     for (std::size_t i = 0; i < kNames.size(); ++i) {

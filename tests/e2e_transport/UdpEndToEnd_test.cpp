@@ -1,8 +1,14 @@
 // End-to-end in UDP mode: the real server, the production regions, four loopback hosts.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +179,43 @@ TEST_F(UdpMalformedUniverse, StopsAllHostsUntilMended) {
         const HostTally tally = hosts.Tally(h);
         EXPECT_EQ(tally.Bad, 0u) << HostName(h) << ": " << tally.FirstFault;
     }
+}
+
+using UdpReplyPortTaken = ServerTest;
+
+// When the reply port cannot be bound the transport does not start and the timer is
+// never enabled: no host gets anything for the whole run, and the server still runs and
+// ends normally.
+TEST_F(UdpReplyPortTaken, NothingIsSentAndTheServerKeepsRunning) {
+    UdpHosts hosts;
+    ASSERT_EQ(hosts.Fault(), "");
+    ServerConfig config = UdpConfig(hosts);
+    // Hold the reply port on all local addresses, as another program would.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(config.portUDPServer);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const UniverseTexts texts = StartTexts();
+    ExpectAll(hosts, config, texts);
+    hosts.Start();
+    ASSERT_TRUE(Launch(config, texts));
+
+    // The regions are mapped a few steps before the transport starts; after that, a
+    // second is many ticks had the timer been enabled.
+    const auto mapped = [&] {
+        const std::vector<int> users = ProductionRegions::OtherUsers();
+        return std::find(users.begin(), users.end(), Server.Pid()) != users.end();
+    };
+    ASSERT_TRUE(WaitUntil(mapped, kFirstFramesLimit)) << Server.ErrorOutput();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(hosts.TotalFrames(), 0u);
+    EXPECT_TRUE(Server.Running()) << Server.ErrorOutput();
+    EXPECT_TRUE(Server.Stop());
+    hosts.Stop();
+    ::close(holder);
 }
 
 }  // namespace
