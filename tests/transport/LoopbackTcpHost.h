@@ -64,10 +64,15 @@ int send(int fd, const T* buffer, std::size_t length, int flags) {
     return ::send(static_cast<SOCKET>(fd), reinterpret_cast<const char*>(buffer),
                   static_cast<int>(length), flags);
 }
+template <typename T>
+int getsockopt(int fd, int level, int name, T* value, int* length) {
+    return ::getsockopt(static_cast<SOCKET>(fd), level, name, reinterpret_cast<char*>(value),
+                        length);
+}
 inline int LastError() { return WSAGetLastError() == WSAECONNRESET ? ECONNRESET : -1; }
 }  // namespace loopback_posix
-#define TESS_LOOPBACK(call) loopback_posix::call
-#define TESS_LOOPBACK_ERRNO loopback_posix::LastError()
+#define TESS_LOOPBACK(call) ::tess::test::loopback_posix::call
+#define TESS_LOOPBACK_ERRNO ::tess::test::loopback_posix::LastError()
 #else
 #define TESS_LOOPBACK(call) ::call
 #define TESS_LOOPBACK_ERRNO errno

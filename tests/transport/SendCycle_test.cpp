@@ -1,11 +1,20 @@
 // Tests of the tick: sealing, dispatch, diagnostics labels, errors and the TCP hand-over.
 #include "transport/SendCycle.h"
 
+#ifdef _WIN32
+#include "transport/LoopbackTcpHost.h"  // Winsock, under the POSIX names used here
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#define TESS_LOOPBACK(call) ::call
+#endif
+#ifdef _WIN32
+using tess::test::loopback_posix::MSG_NOSIGNAL;
+using tess::test::loopback_posix::SOCK_CLOEXEC;
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -207,7 +216,7 @@ TEST_F(SendCycleTest, MalformedUniverseEndsTheTickBeforeSealingAndSending) {
 class LoopbackTcpHost {
 public:
     explicit LoopbackTcpHost(const char* address) {
-        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FListen = TESS_LOOPBACK(socket)(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, address, &local.sin_addr);
@@ -220,8 +229,8 @@ public:
         FPort = ntohs(local.sin_port);
     }
     ~LoopbackTcpHost() {
-        if (FConnection >= 0) ::close(FConnection);
-        ::close(FListen);
+        if (FConnection >= 0) TESS_LOOPBACK(close)(FConnection);
+        TESS_LOOPBACK(close)(FListen);
     }
 
     std::uint16_t Port() const { return FPort; }
@@ -231,7 +240,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         if (FConnection < 0) {
             if (!WaitReadable(FListen, deadline)) return false;
-            FConnection = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            FConnection = TESS_LOOPBACK(accept4)(FListen, nullptr, nullptr, SOCK_CLOEXEC);
             if (FConnection < 0) return false;
         }
         std::vector<std::uint8_t> prefix(4);
@@ -242,7 +251,7 @@ public:
         if (!ReadExactly(frame, deadline)) return false;
         prefixAndFrame = prefix;
         prefixAndFrame.insert(prefixAndFrame.end(), frame.begin(), frame.end());
-        if (!frame.empty()) ::send(FConnection, &frame.back(), 1, MSG_NOSIGNAL);
+        if (!frame.empty()) TESS_LOOPBACK(send)(FConnection, &frame.back(), 1, MSG_NOSIGNAL);
         return true;
     }
 
@@ -251,14 +260,14 @@ private:
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, static_cast<int>(left.count())) == 1;
+        pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+        return TESS_LOOPBACK(poll)(&p, 1, static_cast<int>(left.count())) == 1;
     }
     bool ReadExactly(std::vector<std::uint8_t>& out, std::chrono::steady_clock::time_point deadline) {
         std::size_t got = 0;
         while (got < out.size()) {
             if (!WaitReadable(FConnection, deadline)) return false;
-            const ssize_t n = ::recv(FConnection, out.data() + got, out.size() - got, 0);
+            const auto n = TESS_LOOPBACK(recv)(FConnection, out.data() + got, out.size() - got, 0);
             if (n <= 0) return false;
             got += static_cast<std::size_t>(n);
         }

@@ -1,8 +1,13 @@
 // Tests of the UDP path on loopback: frame datagrams, replies, failures and socket options.
+#ifdef _WIN32
+#include "transport/LoopbackTcpHost.h"  // Winsock, under the POSIX names used here
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#define TESS_LOOPBACK(call) ::call
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -35,8 +40,8 @@ constexpr auto kWait = std::chrono::seconds(5);
 Ipv4 Address(const char* text) { return *ParseDottedIpv4(text); }
 
 bool WaitReadable(int fd, std::chrono::milliseconds timeout) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(timeout.count())) == 1;
+    pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+    return TESS_LOOPBACK(poll)(&p, 1, static_cast<int>(timeout.count())) == 1;
 }
 
 // The next datagram on `socket`, waiting up to `timeout` for it.
@@ -75,7 +80,7 @@ std::uint16_t BoundPort(int fd) {
 bool BroadcastPermitted(int fd) {
     int value = 0;
     socklen_t size = sizeof value;
-    return ::getsockopt(fd, SOL_SOCKET, SO_BROADCAST, &value, &size) == 0 && value != 0;
+    return TESS_LOOPBACK(getsockopt)(fd, SOL_SOCKET, SO_BROADCAST, &value, &size) == 0 && value != 0;
 }
 
 // Hosts A..D on 127.0.0.71..74, all on one free port (the client has one destination port).
