@@ -34,8 +34,11 @@ const char* SoakPublisher::KindName(int kind) {
 
 SoakPublisher::SoakPublisher(const Clock& clock, const Config& config)
     : FClock(clock), FConfig(config), FRng(config.seed) {
+    // Half of the episodes malformed, so that even a short run excludes a few.
+    static constexpr int kWeighted[] = {kBadPair, kBadPair, kBadPair, kLongBadPair, kLongBadPair,
+                                        kOverLong, kOverLong, kNoNul, kShort, kOddLength};
     PlanShape shape;
-    shape.kinds = kKinds;
+    shape.kinds = static_cast<int>(std::size(kWeighted));
     shape.firstMin = 0.8;
     shape.firstMax = 1.2;
     shape.lengthMin = 0.1;
@@ -44,6 +47,7 @@ SoakPublisher::SoakPublisher(const Clock& clock, const Config& config)
     shape.gapMax = 6.0;
     shape.until = config.episodesUntil;
     FPlan = MakePlan(FRng, shape);
+    for (Spell& spell : FPlan) spell.kind = kWeighted[spell.kind];
     // The first one, still in the warm-up, is malformed: the server's error report is then
     // made before memory and threads are first measured.
     if (!FPlan.empty()) FPlan.front().kind = kBadPair;

@@ -50,6 +50,15 @@ public:
 
     bool Touches(double a, double b) const { return ExcludedWithin(a, b) > 0; }
 
+    // `t`, or the end of the excluded moment it falls in: the server rightly sends nothing
+    // before then, so a recovery is timed from there.
+    double ClearFrom(double t) const {
+        for (const Interval& i : FExcluded) {
+            if (t >= i.first && t < i.second) return i.second;
+        }
+        return t;
+    }
+
     // Ticks due in [a, b) outside the excluded moments.
     double Due(double a, double b) const {
         return std::max(0.0, b - a - ExcludedWithin(a, b)) / FTick;
@@ -171,7 +180,7 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
             Recovery r;
             std::string status = "warm-up";
             if (measured) {
-                r = TimeRecovery(timeline, h.frames, f.end, until);
+                r = TimeRecovery(timeline, h.frames, timeline.ClearFrom(f.end), until);
                 ++checked;
                 const bool ok = r.fullRate >= 0 && r.fullRate <= input.recoveryLimit;
                 if (!ok) ++late;
