@@ -41,13 +41,13 @@ constexpr int kCollapsedHeight = 180;
 constexpr int kExpandedHeight = 595;
 constexpr int kSelectorItemCount = 8;
 
-// Red RGB 255,0,0 and green RGB 0,128,0 behind white bold text.
+// Red RGB 255,0,0 and green RGB 0,128,0 behind white text. The bold font is set on the
+// field itself: a font in the style sheet would be re-resolved at every repaint of the
+// colour and lose the window's font size.
 const QString kRedField = QStringLiteral(
-    "QLineEdit { background-color: rgb(255, 0, 0); color: rgb(255, 255, 255); "
-    "font-weight: bold; }");
+    "QLineEdit { background-color: rgb(255, 0, 0); color: rgb(255, 255, 255); }");
 const QString kGreenField = QStringLiteral(
-    "QLineEdit { background-color: rgb(0, 128, 0); color: rgb(255, 255, 255); "
-    "font-weight: bold; }");
+    "QLineEdit { background-color: rgb(0, 128, 0); color: rgb(255, 255, 255); }");
 
 bool ValidHost(int host) { return host >= 1 && host <= 4; }
 

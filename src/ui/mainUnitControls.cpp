@@ -94,6 +94,9 @@ void TmainForm::BuildControls() {
         EditClient[i]->setObjectName(QStringLiteral("EditClient") + letter);
         EditClient[i]->setGeometry(kAddressLeft, top, kAddressWidth, kRowHeight);
         EditClient[i]->setReadOnly(true);
+        QFont bold = font();
+        bold.setBold(true);
+        EditClient[i]->setFont(bold);
         PaintLink(i + 1);
 
         ComboBox[i] = new QComboBox(this);

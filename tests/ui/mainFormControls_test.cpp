@@ -69,7 +69,7 @@ TEST_F(Controls, HostRowsWithTheirDefaults) {
         EXPECT_TRUE(address->isReadOnly());
         EXPECT_EQ(address->text().toStdString(), addresses[host]);
         EXPECT_EQ(FieldColour(address), kRed);
-        EXPECT_TRUE(address->styleSheet().contains("bold"));
+        EXPECT_TRUE(address->font().bold());
         EXPECT_TRUE(address->styleSheet().contains("rgb(255, 255, 255)"));
 
         EXPECT_TRUE(selector->isEditable());
