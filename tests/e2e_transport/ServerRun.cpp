@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,13 +142,19 @@ ProductionRegions::ProductionRegions() {
         if (!FRegions[i]->Create(kNames[i]) || !FRegions[i]->Map() || !FRegions[i]->HasView()) {
             FFault += "region " + kNames[i] + " could not be created and mapped; ";
         }
+        struct stat created {};
+        if (::stat(("/dev/shm/" + kNames[i]).c_str(), &created) == 0) FInodes[i] = created.st_ino;
     }
 }
 
 ProductionRegions::~ProductionRegions() {
     for (std::size_t i = 0; FOwned && i < kNames.size(); ++i) {
         if (FRegions[i]) FRegions[i]->Close();
-        tess::NamedRegion::Unlink(kNames[i]);
+        // A name another program has made anew since is its own to remove.
+        struct stat now {};
+        if (::stat(("/dev/shm/" + kNames[i]).c_str(), &now) == 0 && now.st_ino == FInodes[i]) {
+            tess::NamedRegion::Unlink(kNames[i]);
+        }
     }
     if (FLockFd >= 0) ::close(FLockFd);  // releases the lock
 }
@@ -159,14 +166,18 @@ bool ProductionRegions::Write(int universe, const std::string& text) {
     return region && region->WriteText(text);
 }
 
-std::string ProductionRegions::Overwritten() const {
-    std::string names;
+std::string ProductionRegions::Disturbed() const {
+    std::string what;
+    if (!FOwned) return what;  // never had them
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (FRegions[i] && FRegions[i]->HasView() && FRegions[i]->ReadText() != FWritten[i]) {
-            names += (names.empty() ? "" : ", ") + kNames[i];
+        struct stat now {};
+        if (::stat(("/dev/shm/" + kNames[i]).c_str(), &now) != 0 || now.st_ino != FInodes[i]) {
+            what += kNames[i] + " was removed or replaced; ";
+        } else if (FRegions[i] && FRegions[i]->HasView() && FRegions[i]->ReadText() != FWritten[i]) {
+            what += kNames[i] + " holds text not written here; ";
         }
     }
-    return names;
+    return what;
 }
 
 std::vector<int> ProductionRegions::OtherUsers() {

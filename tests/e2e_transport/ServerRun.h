@@ -59,9 +59,10 @@ public:
     // Writes universe `universe` (1..8) as the publisher does: the text and a NUL.
     bool Write(int universe, const std::string& text);
     void WriteAll(const UniverseTexts& texts);
-    // The regions whose text is no longer the one last written here (some other program
-    // wrote them); empty when all are as written.
-    std::string Overwritten() const;
+    // What another program did to the regions meanwhile: wrote other text into them, or
+    // removed or replaced a name (the server then reads another region than these);
+    // empty when all eight are as this object left them.
+    std::string Disturbed() const;
     // Ids of the other processes that map one of the eight regions now.
     static std::vector<int> OtherUsers();
 
@@ -72,6 +73,7 @@ private:
     bool FOwned = false;  // the regions are ours to write and remove
     std::array<std::unique_ptr<tess::NamedRegion>, 8> FRegions;
     std::array<std::string, 8> FWritten;
+    std::array<unsigned long, 8> FInodes{};  // of each name's region, as created here
     std::string FFault;
 };
 

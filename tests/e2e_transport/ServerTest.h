@@ -37,9 +37,9 @@ protected:
         if (Server.Running()) {
             EXPECT_TRUE(Server.Stop());
         }
-        EXPECT_EQ(Regions.Overwritten(), "")
-            << "another program wrote these regions during the test, so frame faults above "
-               "may be its doing";
+        EXPECT_EQ(Regions.Disturbed(), "")
+            << "another program used the production regions during the test, so frame "
+               "faults above may be its doing";
         if (HasFailure()) {
             Server.KeepFolder();
             std::cerr << "server folder kept: " << Server.Folder() << "\n";
