@@ -91,13 +91,15 @@ Recovery TimeRecovery(const Timeline& timeline, const std::vector<double>& frame
                       double until) {
     constexpr double kWindow = 0.5;
     Recovery r;
+    // Time in which the server could send: malformed moments do not count.
+    auto since = [&](double t) { return t - from - timeline.ExcludedWithin(from, t); };
     auto it = std::lower_bound(frames.begin(), frames.end(), from);
-    if (it != frames.end() && *it < until) r.firstFrame = *it - from;
+    if (it != frames.end() && *it < until) r.firstFrame = since(*it);
     for (; it != frames.end() && *it + kWindow <= until; ++it) {
         const double due = timeline.Due(*it, *it + kWindow);
         if (due < 10) continue;
         if (static_cast<double>(timeline.Count(frames, *it, *it + kWindow)) >= 0.9 * due) {
-            r.fullRate = *it - from;
+            r.fullRate = since(*it);
             break;
         }
     }
@@ -111,6 +113,7 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
     const double m0 = input.measureStart;
     const double m1 = input.measureEnd;
     out << std::fixed;
+    faults << std::fixed;
     out << "mode=" << input.mode << "\n";
     out << "tick_ms=" << std::setprecision(0) << input.tick * 1000 << "\n";
     out << std::setprecision(3);
