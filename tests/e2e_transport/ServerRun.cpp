@@ -40,6 +40,8 @@ namespace {
 
 constexpr const char* kRegionLockFile = "/tmp/tess-production-regions.lock";
 constexpr auto kRegionLockWait = std::chrono::seconds(90);
+// Region names nobody maps for this long are left over from an ended run.
+constexpr auto kLeftoverAfter = std::chrono::seconds(3);
 // How the regions show in a process's memory map.
 constexpr const char* kMappedRegionPrefix = "/dev/shm/Tessavirel3Dwiev";
 
@@ -48,6 +50,14 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool AnyNameExists() {
+    for (const auto& name : ProductionRegions::kNames) {
+        struct stat st {};
+        if (::stat(("/dev/shm/" + name).c_str(), &st) == 0) return true;
+    }
+    return false;
 }
 
 std::string DescribeStatus(int status) {
@@ -117,22 +127,31 @@ ProductionRegions::ProductionRegions() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // Another run removes its regions a little after its last user unmapped them (say,
+    // once its server has ended), so names with no user are given a moment to go; names
+    // that stay longer are left over from an ended run and are taken over.
     const auto waitStart = Clock::now();
+    auto idleSince = Clock::now();
     int lastOther = 0;
     for (;;) {
         const std::vector<int> others = OtherUsers();
-        if (others.empty()) break;
-        lastOther = others.front();
+        if (!others.empty()) {
+            lastOther = others.front();
+            idleSince = Clock::now();
+        } else if (!AnyNameExists() || Clock::now() - idleSince > kLeftoverAfter) {
+            break;
+        }
         if (Clock::now() > deadline) {
             FFault = "process " + std::to_string(lastOther) + " kept the production regions mapped";
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (lastOther != 0) {
+    if (Clock::now() - waitStart > std::chrono::seconds(1)) {
         std::cerr << "waited "
                   << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - waitStart).count()
-                  << " s for process " << lastOther << " to release the production regions\n";
+                  << " s for another run (last seen: process " << lastOther
+                  << ") to release the production regions\n";
     }
     FOwned = true;
     for (std::size_t i = 0; i < kNames.size(); ++i) {
