@@ -97,9 +97,14 @@ void SoakPublisher::Run(const std::atomic<bool>& stop) {
     int current = -1;
     Episode open;
     bool episodeOpen = false;
+    double nextCheck = 1.0;
     while (!stop.load()) {
         FClock.SleepUntil(next);
         const double now = FClock.Now();
+        if (now >= nextCheck) {
+            CheckRegions();
+            nextCheck = now + 1.0;
+        }
         const Spell* spell = SpellAt(FPlan, now);
         const int kind = spell != nullptr ? spell->kind : -1;
         if (kind != current) {
@@ -217,6 +222,17 @@ void SoakPublisher::WriteAll(int kind) {
         Put(region, text, false);
     }
     ++FWrites;
+}
+
+void SoakPublisher::CheckRegions() {
+    for (std::size_t i = 0; i < FRegions.size(); ++i) {
+        struct stat mine {}, named {};
+        const std::string path = "/dev/shm/" + FConfig.names[i];
+        if (fstat(FRegions[i].fd, &mine) != 0 || stat(path.c_str(), &named) != 0 ||
+            mine.st_ino != named.st_ino) {
+            ++FReplaced;
+        }
+    }
 }
 
 void SoakPublisher::Put(Region& region, const std::string& text, bool scrub) {

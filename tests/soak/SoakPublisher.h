@@ -47,6 +47,8 @@ public:
     // good write after it.
     const std::vector<Episode>& Episodes() const { return FEpisodes; }
     long Writes() const { return FWrites; }
+    // Checks (once a second) that found a region removed or replaced by another program.
+    long Replaced() const { return FReplaced; }
 
 private:
     struct Region {
@@ -59,6 +61,7 @@ private:
     std::string ValidText(int universe, std::size_t pairs) const;
     void WriteAll(int kind);
     void Put(Region& region, const std::string& text, bool scrub);
+    void CheckRegions();
 
     const Clock& FClock;
     Config FConfig;
@@ -67,6 +70,7 @@ private:
     std::vector<Region> FRegions;
     std::vector<Episode> FEpisodes;
     long FWrites = 0;
+    long FReplaced = 0;
 
     // The odd text of the current episode.
     int FUniverse = 0;          // which universe it hits, 0..7

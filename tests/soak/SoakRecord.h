@@ -20,6 +20,7 @@ struct HostRecord {
     long badFrames = 0;            // wrong length or wrong checksum on the wire
     long connections = 0;          // TCP connections accepted
     long replies = 0;              // echoes or reply datagrams sent
+    long relistenFailures = 0;     // tries to listen again that failed (10 ms apart)
     double maxStampSkewMs = 0;     // UDP: largest |time stamp - local wall clock|
     std::vector<Episode> faults;   // recoverable faults, in order
     double terminalStart = 0;      // from here on the host stays in its final state

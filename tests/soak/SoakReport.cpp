@@ -120,6 +120,7 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
     out << "measure_s=" << (m1 - m0) << "\n";
     out << "excluded_s=" << timeline.ExcludedWithin(m0, m1) << "\n";
     out << "publisher.writes=" << input.publisherWrites << "\n";
+    out << "publisher.regions_replaced=" << input.regionsReplaced << "\n";
     std::map<std::string, int> kinds;
     for (const Episode& e : input.inputEpisodes) ++kinds[e.kind];
     out << "publisher.episodes=" << input.inputEpisodes.size() << "\n";
@@ -146,6 +147,7 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
         out << key << "bad=" << h.badFrames << "\n";
         out << key << "connections=" << h.connections << "\n";
         out << key << "replies=" << h.replies << "\n";
+        out << key << "relisten_failures=" << h.relistenFailures << "\n";
         if (input.mode == "udp") out << key << "stamp_skew_max_ms=" << std::setprecision(0)
                                      << h.maxStampSkewMs << std::setprecision(3) << "\n";
         // Frames that came while the text was malformed all through (should be none).

@@ -23,6 +23,7 @@ struct ReportInput {
     long floodFailed = 0;
     double floodSeconds = 0;
     long publisherWrites = 0;
+    long regionsReplaced = 0;
 };
 
 // Writes key=value lines to `figures` and one line per fault to `faults` (CSV).

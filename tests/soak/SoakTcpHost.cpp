@@ -76,6 +76,7 @@ void TcpSoakHost::Run(const std::atomic<bool>& stop) {
         if (FListen < 0 && FKind != kRefuse) {
             std::string error;
             FListen = TcpListen(FConfig.address, FConfig.port, error);
+            if (FListen < 0) ++FRecord.relistenFailures;  // someone else took the address
         }
 
         pollfd fds[2] = {};

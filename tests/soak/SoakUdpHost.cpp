@@ -90,6 +90,7 @@ void UdpSoakHost::Run(const std::atomic<bool>& stop) {
         if (FSocket < 0 && FKind != kClosed) {
             std::string error;
             FSocket = UdpBind(FConfig.address, FConfig.port, error);
+            if (FSocket < 0) ++FRecord.relistenFailures;
         }
         double wait = 0.05;
         if (FConfig.faulty) {

@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
     input.margin = 2 * input.tick;
     input.inputEpisodes = publisher.Episodes();
     input.publisherWrites = publisher.Writes();
+    input.regionsReplaced = publisher.Replaced();
     for (auto& h : tcpHosts) input.hosts.push_back(h->Record());
     for (auto& h : udpHosts) input.hosts.push_back(h->Record());
     if (flood) {
