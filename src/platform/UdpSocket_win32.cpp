@@ -74,7 +74,8 @@ bool UdpSocket::Open() {
         return false;
     }
     // Windows reports a port-unreachable answer to an earlier datagram as a failed
-    // receive; like elsewhere, an unconnected socket should not hear of it.
+    // receive; like elsewhere, an unconnected socket should not hear of it. Where the
+    // system refuses to turn that off, ReceiveFrom passes over such reports itself.
     BOOL report = FALSE;
     DWORD returned = 0;
     constexpr DWORD kUdpConnReset = IOC_IN | IOC_VENDOR | 12;  // SIO_UDP_CONNRESET
@@ -131,38 +132,45 @@ UdpSocket::ReceiveStatus UdpSocket::ReceiveFrom(std::uint8_t* buffer, std::size_
         return ReceiveStatus::Error;
     }
     const SOCKET s = AsSocket(FFd);
-    // Winsock has no per-call "don't wait": look first, so the socket's own mode (which
-    // an event notifier may change) does not matter.
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval now{0, 0};
-    const int ready = ::select(0, &readable, nullptr, nullptr, &now);
-    if (ready == SOCKET_ERROR) {
-        Fail();
-        return ReceiveStatus::Error;
-    }
-    if (ready == 0) {
-        FErrno = EWOULDBLOCK;
-        return ReceiveStatus::Empty;
-    }
     sockaddr_in remote{};
-    int remoteSize = sizeof remote;
     const int room = capacity > static_cast<std::size_t>(INT_MAX) ? INT_MAX
                                                                   : static_cast<int>(capacity);
-    const int received = ::recvfrom(s, reinterpret_cast<char*>(buffer), room, 0,
-                                    reinterpret_cast<sockaddr*>(&remote), &remoteSize);
-    if (received == SOCKET_ERROR) {
+    for (;;) {
+        // Winsock has no per-call "don't wait": look first, so the socket's own mode (which
+        // an event notifier may change) does not matter.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval now{0, 0};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &now);
+        if (ready == SOCKET_ERROR) {
+            Fail();
+            return ReceiveStatus::Error;
+        }
+        if (ready == 0) {
+            FErrno = EWOULDBLOCK;
+            return ReceiveStatus::Empty;
+        }
+        remote = sockaddr_in{};
+        int remoteSize = sizeof remote;
+        const int received = ::recvfrom(s, reinterpret_cast<char*>(buffer), room, 0,
+                                        reinterpret_cast<sockaddr*>(&remote), &remoteSize);
+        if (received != SOCKET_ERROR) {
+            length = static_cast<std::size_t>(received);
+            break;
+        }
         const int error = WSAGetLastError();
         if (error == WSAEMSGSIZE) {
             // Larger than the buffer: Windows fills it and drops the rest, as elsewhere.
             length = static_cast<std::size_t>(room);
-        } else {
-            FErrno = PosixError(error);
-            return FErrno == EWOULDBLOCK ? ReceiveStatus::Empty : ReceiveStatus::Error;
+            break;
         }
-    } else {
-        length = static_cast<std::size_t>(received);
+        // A port-unreachable (or time-exceeded) answer to something sent earlier, which
+        // SIO_UDP_CONNRESET did not silence: it carries no datagram and says nothing about
+        // the next one, so look again.
+        if (error == WSAECONNRESET || error == WSAENETRESET) continue;
+        FErrno = PosixError(error);
+        return FErrno == EWOULDBLOCK ? ReceiveStatus::Empty : ReceiveStatus::Error;
     }
     sender = remote.sin_addr.s_addr;
     senderPort = ntohs(remote.sin_port);
