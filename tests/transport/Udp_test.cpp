@@ -1,6 +1,8 @@
 // Tests of the UDP path on loopback: frame datagrams, replies, failures and socket options.
 #ifdef _WIN32
 #include "transport/LoopbackTcpHost.h"  // Winsock, under the POSIX names used here
+#include <mswsock.h>
+#include <windows.h>
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +11,11 @@
 #define TESS_LOOPBACK(call) ::call
 #endif
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -58,12 +63,6 @@ std::optional<Bytes> Receive(UdpSocket& socket, std::chrono::milliseconds timeou
     return buffer;
 }
 
-// A datagram already queued. Loopback delivers inside sendto, so once the tick has
-// returned, anything it sent is queued: no waiting is needed to see that nothing came.
-std::optional<Bytes> ReceiveQueued(UdpSocket& socket) {
-    return Receive(socket, std::chrono::milliseconds(0));
-}
-
 std::int64_t StampAt(const Bytes& data, std::size_t offset) {
     std::uint64_t value = 0;
     for (int b = 7; b >= 0; --b) value = value << 8 | data.at(offset + b);
@@ -83,21 +82,53 @@ bool BroadcastPermitted(int fd) {
     return TESS_LOOPBACK(getsockopt)(fd, SOL_SOCKET, SO_BROADCAST, &value, &size) == 0 && value != 0;
 }
 
+// Wine binds a UDP socket on a loopback address other than 127.0.0.1 to every address of
+// the machine instead: two such sockets cannot share a port, and whatever they send leaves
+// from 127.0.0.1. Windows itself has neither limit; under Wine the hosts below share one
+// socket and the reply senders' addresses read as 127.0.0.1.
+bool UnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// The address a reply sent from 127.0.0.<last> is seen to come from.
+std::string SenderSeen(int last) {
+    return UnderWine() ? "127.0.0.1" : "127.0.0." + std::to_string(last);
+}
+
 // Hosts A..D on 127.0.0.71..74, all on one free port (the client has one destination port).
 class LoopbackHosts {
 public:
+    // One host's end, for Receive() and ReceiveQueued().
+    struct Host {
+        LoopbackHosts* owner;
+        int index;
+    };
+
     LoopbackHosts() {
-        for (int attempt = 0; attempt < 20 && !Bind(); ++attempt) {
+        if (UnderWine()) {
+            BindShared();
+        } else {
+            for (int attempt = 0; attempt < 20 && !Bind(); ++attempt) {
+            }
         }
         if (FPort == 0) ADD_FAILURE() << "no common free port on 127.0.0.71..74";
     }
     std::uint16_t Port() const { return FPort; }
-    UdpSocket& operator[](int h) { return FSockets[h]; }
+    Host& operator[](int h) { return FHosts[h]; }
+
+    // The next datagram host `h` received, waiting up to `timeout` for it.
+    std::optional<Bytes> Receive(int h, std::chrono::milliseconds timeout);
 
 private:
-    bool Bind() {
-        static const char* const kAddresses[4] = {"127.0.0.71", "127.0.0.72", "127.0.0.73",
+    static constexpr const char* kAddresses[4] = {"127.0.0.71", "127.0.0.72", "127.0.0.73",
                                                   "127.0.0.74"};
+
+    bool Bind() {
         FPort = 0;
         for (int h = 0; h < 4; ++h) {
             if (!FSockets[h].Open() || !FSockets[h].Bind(FPort, Address(kAddresses[h]))) {
@@ -110,9 +141,97 @@ private:
         return true;
     }
 
+    // Under Wine: one socket on all addresses, each datagram handed to the host it was
+    // sent to.
+    void BindShared();
+    std::optional<Bytes> ReceiveShared(int h, std::chrono::milliseconds timeout);
+
+    std::array<Host, 4> FHosts{{{this, 0}, {this, 1}, {this, 2}, {this, 3}}};
     std::array<UdpSocket, 4> FSockets;
     std::uint16_t FPort = 0;
+    bool FShared = false;
+    std::array<std::vector<Bytes>, 4> FQueued;
 };
+
+std::optional<Bytes> LoopbackHosts::Receive(int h, std::chrono::milliseconds timeout) {
+    if (FShared) return ReceiveShared(h, timeout);
+    return ::tess::Receive(FSockets[h], timeout);
+}
+
+#ifdef _WIN32
+void LoopbackHosts::BindShared() {
+    UdpSocket& shared = FSockets[0];
+    const DWORD on = 1;
+    if (!shared.Open() || !shared.Bind(0) ||
+        TESS_LOOPBACK(setsockopt)(shared.Fd(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        shared.Close();
+        return;
+    }
+    FShared = true;
+    FPort = shared.LocalPort();
+}
+
+std::optional<Bytes> LoopbackHosts::ReceiveShared(int h, std::chrono::milliseconds timeout) {
+    const SOCKET s = static_cast<SOCKET>(FSockets[0].Fd());
+    GUID id = WSAID_WSARECVMSG;
+    LPFN_WSARECVMSG recvMsg = nullptr;
+    DWORD size = 0;
+    if (::WSAIoctl(s, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg,
+                   sizeof recvMsg, &size, nullptr, nullptr) != 0)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto& queue = FQueued[h];
+        if (!queue.empty()) {
+            Bytes datagram = std::move(queue.front());
+            queue.erase(queue.begin());
+            return datagram;
+        }
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()));
+        if (!WaitReadable(FSockets[0].Fd(), left)) return std::nullopt;
+        Bytes buffer(70000);
+        char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+        sockaddr_in from{};
+        WSABUF data{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
+        WSAMSG message{};
+        message.name = reinterpret_cast<sockaddr*>(&from);
+        message.namelen = sizeof from;
+        message.lpBuffers = &data;
+        message.dwBufferCount = 1;
+        message.Control.buf = control;
+        message.Control.len = sizeof control;
+        DWORD received = 0;
+        if (recvMsg(s, &message, &received, nullptr, nullptr) != 0) return std::nullopt;
+        buffer.resize(received);
+        for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&message); c != nullptr;
+             c = WSA_CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+            IN_PKTINFO info{};
+            std::memcpy(&info, WSA_CMSG_DATA(c), sizeof info);
+            for (int to = 0; to < 4; ++to)
+                if (info.ipi_addr.s_addr == Address(kAddresses[to]))
+                    FQueued[to].push_back(buffer);
+        }
+    }
+}
+#else
+void LoopbackHosts::BindShared() {}
+std::optional<Bytes> LoopbackHosts::ReceiveShared(int, std::chrono::milliseconds) {
+    return std::nullopt;
+}
+#endif
+
+std::optional<Bytes> Receive(LoopbackHosts::Host& host, std::chrono::milliseconds timeout = kWait) {
+    return host.owner->Receive(host.index, timeout);
+}
+
+// A datagram already queued. Loopback delivers inside sendto, so once the tick has
+// returned, anything it sent is queued: no waiting is needed to see that nothing came.
+std::optional<Bytes> ReceiveQueued(LoopbackHosts::Host& host) {
+    return Receive(host, std::chrono::milliseconds(0));
+}
 
 class UdpTransportTest : public ::testing::Test {
 protected:
@@ -341,8 +460,13 @@ TEST_P(ReplyTest, OnlyFourByteRepliesAreLogged) {
     SendReply(*cycle, 74, {0x01, 0x00, 0x00, 0x00});
 
     std::vector<std::string> expected;
-    if (c.expectedLog) expected.push_back(c.expectedLog);
-    expected.push_back("127.0.0.74 recieved data, size = 1");
+    if (c.expectedLog) {
+        // The case names its sender as 127.0.0.<from>; see UnderWine().
+        std::string line = c.expectedLog;
+        line.replace(0, line.find(' '), SenderSeen(c.from));
+        expected.push_back(line);
+    }
+    expected.push_back(SenderSeen(74) + " recieved data, size = 1");
     HandleRepliesUntil(*cycle, expected.size());
     EXPECT_EQ(panel.logs, expected);
 }
