@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -183,6 +184,108 @@ TEST(NamedRegionWin32, TheServerOpensARegionAnotherProcessMadeFirst) {
     CloseHandle(done);
     EXPECT_TRUE(ok);
     EXPECT_EQ(seen, "00FF7f");
+}
+
+// ---- The publisher tool as the other process ----
+
+// tess-publisher.exe: TESS_PUBLISHER_EXE when set, else the one this build made beside
+// the tests (<build>\tools beside <build>\tests).
+std::string PublisherExe() {
+    if (const char* set = std::getenv("TESS_PUBLISHER_EXE"); set != nullptr && *set != '\0')
+        return set;
+    char exe[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path(exe, length);
+    const std::size_t slash = path.find_last_of("\\/");
+    path.erase(slash == std::string::npos ? 0 : slash + 1);
+    return path + "..\\tools\\tess-publisher.exe";
+}
+
+// Runs `arguments` with the publisher under the same Wine server (or Windows session);
+// `whileRunning` runs while it is alive. Its exit code, or -1 when it could not start or
+// did not end within 20 s.
+template <typename Step>
+int RunPublisher(const std::string& arguments, Step whileRunning) {
+    const std::string exe = PublisherExe();
+    std::string command = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+        return -1;
+    }
+    whileRunning();
+    DWORD code = 1;
+    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &code) != 0;
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended ? static_cast<int>(code) : -1;
+}
+
+// The eight names the publisher writes with --prefix `prefix`.
+std::vector<std::string> PublisherNames(const std::string& prefix) {
+    std::vector<std::string> names{prefix};
+    for (int u = 2; u <= 8; ++u) names.push_back(prefix + std::to_string(u));
+    return names;
+}
+
+std::string FixedUniverse(const std::string& pair, int channels) {
+    std::string text;
+    for (int i = 0; i < channels; ++i) text += pair;
+    return text;
+}
+
+// The server holds the eight regions open (a mapping lives as long as a handle to it);
+// the Windows publisher opens them by name, writes once and exits.
+TEST(NamedRegionWin32, ThePublisherToolWritesWhatTheServerReads) {
+    const std::string prefix = UniqueName("pub");
+    const std::vector<std::string> names = PublisherNames(prefix);
+    std::vector<NamedRegion> server(names.size());
+    for (std::size_t u = 0; u < names.size(); ++u) {
+        ASSERT_TRUE(server[u].Create(names[u])) << names[u];
+        ASSERT_TRUE(server[u].Map()) << names[u];
+        EXPECT_EQ(server[u].ReadText(), "");
+    }
+    EXPECT_EQ(RunPublisher("--once --mode fixed --value 0x7F --prefix " + prefix, [] {}), 0);
+    const std::string universe = FixedUniverse("7F", 512);
+    for (std::size_t u = 0; u < names.size(); ++u)
+        EXPECT_EQ(server[u].ReadText(), universe) << names[u];
+}
+
+// The publisher is first and keeps writing; the server opens the regions it made by name.
+TEST(NamedRegionWin32, TheServerOpensTheRegionsOfARunningPublisherTool) {
+    const std::string prefix = UniqueName("running");
+    const std::vector<std::string> names = PublisherNames(prefix);
+    const std::string universe = FixedUniverse("0A", 24);
+    std::vector<std::string> seen(names.size());
+    const int code = RunPublisher(
+        "--mode fixed --value 10 --channels 24 --rate 50 --duration 2 --prefix " + prefix, [&] {
+            // Until the publisher has made and written them all (it may be slow to start).
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                bool all = true;
+                for (std::size_t u = 0; u < names.size(); ++u) {
+                    if (seen[u] == universe) continue;
+                    // Only open what is there: Create would make a missing one itself.
+                    const HANDLE there = OpenFileMappingA(FILE_MAP_READ, FALSE, names[u].c_str());
+                    if (there == nullptr) {
+                        all = false;
+                        continue;
+                    }
+                    CloseHandle(there);
+                    NamedRegion region;
+                    if (region.Create(names[u]) && region.Map()) seen[u] = region.ReadText();
+                    all = all && seen[u] == universe;
+                }
+                if (all) return;
+                Sleep(20);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    for (std::size_t u = 0; u < names.size(); ++u) EXPECT_EQ(seen[u], universe) << names[u];
 }
 
 }  // namespace

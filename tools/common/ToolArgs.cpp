@@ -1,7 +1,11 @@
 // Command-line helpers shared by the tools.
 #include "common/ToolArgs.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <cctype>
 

@@ -1,7 +1,11 @@
 // tess-publisher: writes eight universes as hex text into the eight named regions.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -118,10 +122,17 @@ Options ParseOptions(int argc, char** argv, bool& help) {
 
 // Whether a region of that name is there already (so this run did not create it).
 bool RegionExists(const std::string& name) {
+#ifdef _WIN32
+    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping == nullptr) return false;
+    CloseHandle(mapping);
+    return true;
+#else
     const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
     if (fd < 0) return false;
     close(fd);
     return true;
+#endif
 }
 
 struct Region {
