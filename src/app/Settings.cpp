@@ -2,12 +2,12 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -24,92 +24,6 @@ constexpr char kLetters[4] = {'A', 'B', 'C', 'D'};
 
 std::string HostKey(const char* prefix, std::size_t host) {
     return std::string(prefix) + kLetters[host];
-}
-
-enum class EReadResult { Read, Missing, Failed };
-
-// The whole of a regular file. A file that is not there is Missing; anything else that
-// stops the read (a folder, a device, an I/O error) is Failed.
-EReadResult ReadWholeFile(const std::string& path, std::string& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno == ENOENT ? EReadResult::Missing : EReadResult::Failed;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EReadResult::Failed;
-    }
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return EReadResult::Failed;
-        }
-    }
-    ::close(fd);
-    return EReadResult::Read;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes `data` to `target` so that the target is at every moment either the old
-// complete file or the new complete one: a temporary file beside it is written,
-// flushed to disk and renamed over it, then the folder is flushed.
-bool ReplaceFile(const fs::path& target, std::string_view data) {
-    const std::string targetName = target.string();
-    const std::string tempName = targetName + ".tmp";
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0666);
-    if (fd < 0) {
-        return false;
-    }
-    // The new file keeps the old one's permissions and, where allowed, its owner.
-    struct stat old {};
-    if (::stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(fd, old.st_mode & 07777);
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may hand a file to another owner; the file stays ours.
-        }
-    }
-    bool ok = WriteAll(fd, data);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.c_str(), targetName.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        return false;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        return false;
-    }
-    // Some file systems cannot flush a folder (EINVAL); the rename has still happened.
-    const bool dirOk = ::fsync(dirFd) == 0 || errno == EINVAL;
-    ::close(dirFd);
-    return dirOk;
 }
 
 // The file a save must replace: the target of a symbolic link rather than the link.
@@ -251,7 +165,7 @@ std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback) {
 TSettings LoadSettings(const std::string& path) {
     TSettings s;
     std::string text;
-    if (ReadWholeFile(path, text) != EReadResult::Read) {
+    if (ReadWholeFile(path, text) != FileReadResult::Read) {
         return s;
     }
     const TIniFile ini = TIniFile::Parse(text);
@@ -295,9 +209,9 @@ void SaveSettings(const std::string& path, const TSettings& s) {
     // A file that is there but cannot be read or written is not replaced: its lines
     // would be lost, and a read-only file is meant to stay as it is.
     std::string text;
-    const EReadResult read = ReadWholeFile(target.string(), text);
-    if (read == EReadResult::Failed ||
-        (read == EReadResult::Read && ::access(target.c_str(), W_OK) != 0)) {
+    const FileReadResult read = ReadWholeFile(target.string(), text);
+    if (read == FileReadResult::Failed ||
+        (read == FileReadResult::Read && !FileIsWritable(target.string()))) {
         throw ESettingsWriteError(message);
     }
     TIniFile ini = TIniFile::Parse(text);
@@ -326,12 +240,22 @@ void SaveSettings(const std::string& path, const TSettings& s) {
         ini.Set("Names", HostKey("EditName", h), s.EditName[h]);
     }
 
-    if (!ReplaceFile(target, ini.ToString())) {
+    if (!ReplaceFileAtomically(target.string(), ini.ToString())) {
         throw ESettingsWriteError(message);
     }
 }
 
 std::string ExecutableDirectory() {
+#ifdef _WIN32
+    char exe[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    if (length == 0 || length >= sizeof exe) {
+        return ".\\";
+    }
+    std::string folder(exe, length);
+    folder.erase(folder.find_last_of("\\/") + 1);
+    return folder;
+#else
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !exe.has_parent_path()) {
@@ -342,6 +266,7 @@ std::string ExecutableDirectory() {
         folder += '/';
     }
     return folder;
+#endif
 }
 
 }  // namespace tess

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -188,6 +190,7 @@ TEST_F(SettingsSave, NameTypedWithALineBreakStaysOnItsLine) {
     EXPECT_EQ(r.Port, 20000);
 }
 
+#ifndef _WIN32  // POSIX permissions; symbolic links need a privilege on Windows
 TEST_F(SettingsSave, KeepsTheFilePermissionsAndASymbolicLink) {
     const std::string real = FFolder.File("real.ini");
     WriteText(real, "[MainData]\nPort=1\n");
@@ -200,6 +203,7 @@ TEST_F(SettingsSave, KeepsTheFilePermissionsAndASymbolicLink) {
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 // Whatever stops a save, the error names the file's full path and nothing is changed.
 TEST_F(SettingsSave, FailedSaveNamesThePathAndLeavesTheOldFileAsItWas) {
@@ -223,7 +227,10 @@ TEST_F(SettingsSave, FailedSaveNamesThePathAndLeavesTheOldFileAsItWas) {
             SaveSettings(c.path, TSettings{});
             ADD_FAILURE() << c.what << ": no error";
         } catch (const ESettingsWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot write settings file " + c.path) << c.what;
+            // The full path in the system's own separators.
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write settings file " + fs::path(c.path).make_preferred().string())
+                << c.what;
         }
         EXPECT_EQ(ReadText(FPath), old) << c.what;
     }
@@ -237,13 +244,15 @@ TEST_F(SettingsSave, ErrorNamesTheAbsolutePathForARelativeOne) {
         ADD_FAILURE() << "no error";
     } catch (const ESettingsWriteError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot write settings file " + (fs::current_path() / "missing/hosts.ini").string());
+                  "Cannot write settings file " +
+                      (fs::current_path() / "missing/hosts.ini").make_preferred().string());
     }
     fs::current_path(before);
 }
 
 // A write that fails half-way (here: the file size limit) is a save interrupted before
 // the rename: the old file stays complete and the partial temporary file is removed.
+#ifndef _WIN32  // RLIMIT_FSIZE is POSIX
 TEST_F(SettingsSave, WriteFailingHalfWayLeavesTheOldCompleteFile) {
     SaveSettings(FPath, TSettings{});
     const std::string old = ReadText(FPath);
@@ -273,7 +282,9 @@ TEST_F(SettingsSave, WriteFailingHalfWayLeavesTheOldCompleteFile) {
     SaveSettings(FPath, changed);
     EXPECT_EQ(LoadSettings(FPath).Port, 1);
 }
+#endif
 
+#ifndef _WIN32  // fork and kill are POSIX
 // A process killed at any moment of a save leaves either the old or the new file whole.
 TEST_F(SettingsSave, KillDuringSaveLeavesOldOrNewCompleteFile) {
     TSettings first;
@@ -312,7 +323,9 @@ TEST_F(SettingsSave, KillDuringSaveLeavesOldOrNewCompleteFile) {
     EXPECT_EQ(ReadText(FPath), textB);
     EXPECT_FALSE(fs::exists(FPath + ".tmp"));
 }
+#endif
 
+#ifndef _WIN32  // /proc/self/exe
 TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram) {
     const std::string folder = ExecutableDirectory();
     ASSERT_FALSE(folder.empty());
@@ -320,6 +333,16 @@ TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram) {
     EXPECT_EQ(folder.front(), '/');
     EXPECT_EQ(fs::path(folder + "test_app"), fs::read_symlink("/proc/self/exe"));
 }
+#endif
+
+#ifdef _WIN32
+TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram) {
+    const std::string folder = ExecutableDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_TRUE(fs::exists(folder + "test_app.exe")) << folder;
+}
+#endif
 
 }  // namespace
 }  // namespace tess

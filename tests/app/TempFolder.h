@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,11 +14,25 @@ namespace tess::test {
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp on Windows: a fresh name from the clock, the process and a count.
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() /
+                ("tess-settings-" + std::to_string(std::random_device{}()) + "-" +
+                 std::to_string(++counter));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) FPath = candidate;
+        }
+        if (FPath.empty()) throw std::runtime_error("cannot make a scratch folder");
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "tess-settings-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
         FPath = pattern;
+#endif
     }
     ~TempFolder() {
         std::error_code ec;

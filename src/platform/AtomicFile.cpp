@@ -1,0 +1,97 @@
+// Whole-file reads and the atomic whole-file replace on POSIX: fsync, rename, folder fsync.
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace tess {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? FileReadResult::Missing : FileReadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileReadResult::Failed;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return FileReadResult::Failed;
+        }
+    }
+    ::close(fd);
+    return FileReadResult::Read;
+}
+
+bool FileIsWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool ReplaceFileAtomically(const std::string& targetName, std::string_view data) {
+    const std::string tempName = targetName + ".tmp";
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          0666);
+    if (fd < 0) {
+        return false;
+    }
+    // The new file keeps the old one's permissions and, where allowed, its owner.
+    struct stat old {};
+    if (::stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may hand a file to another owner; the file stays ours.
+        }
+    }
+    bool ok = WriteAll(fd, data);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempName.c_str(), targetName.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempName.c_str());
+        return false;
+    }
+    std::filesystem::path folder = std::filesystem::path(targetName).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return false;
+    }
+    // Some file systems cannot flush a folder (EINVAL); the rename has still happened.
+    const bool dirOk = ::fsync(dirFd) == 0 || errno == EINVAL;
+    ::close(dirFd);
+    return dirOk;
+}
+
+}  // namespace tess
