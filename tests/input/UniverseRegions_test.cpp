@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/NamedRegion.h"
 
@@ -18,13 +22,19 @@ namespace {
 
 using Names = std::array<std::string, kUniverseCount>;
 
+#ifdef _WIN32
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+#else
+long ProcessId() { return static_cast<long>(getpid()); }
+#endif
+
 // Eight region names no other process uses, removed again at the end of the test.
 class TestRegionNames {
 public:
     TestRegionNames() {
         static int counter = 0;
         const std::string prefix =
-            "tess_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_u";
+            "tess_test_" + std::to_string(ProcessId()) + "_" + std::to_string(++counter) + "_u";
         for (int i = 0; i < kUniverseCount; ++i) {
             FNames[i] = prefix + std::to_string(i + 1);
             NamedRegion::Unlink(FNames[i]);
@@ -41,6 +51,7 @@ private:
     Names FNames;
 };
 
+#ifndef _WIN32  // raw POSIX shm, the publisher's side by hand
 // The publisher's side of one region, made before the server opens it.
 int MakeRegion(const std::string& name, off_t size, const std::string& bytes = "") {
     const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -54,6 +65,7 @@ int MakeRegion(const std::string& name, off_t size, const std::string& bytes = "
     }
     return fd;
 }
+#endif
 
 class UniverseRegionsTest : public ::testing::Test {
 protected:
@@ -77,18 +89,21 @@ TEST_F(UniverseRegionsTest, WithoutAPublisherCreatesAllEightAndReadsEmptyTexts) 
     TUniverseRegions regions = MakeRegions();
     regions.Open();
     EXPECT_TRUE(FMessages.empty());
+#ifndef _WIN32  // the shm files themselves
     for (int n = 1; n <= kUniverseCount; ++n) {
         struct stat st {};
         ASSERT_EQ(stat(("/dev/shm/" + FNames(n)).c_str(), &st), 0) << n;
         EXPECT_EQ(st.st_size, static_cast<off_t>(NamedRegion::kCreateSize)) << n;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << n;
     }
+#endif
     TUniverseTexts texts;
     texts.fill("stale");
     regions.ReadAll(texts);
     for (const auto& text : texts) EXPECT_EQ(text, "");
 }
 
+#ifndef _WIN32  // POSIX shm sizes by hand
 TEST_F(UniverseRegionsTest, ReadsEachUniverseFromItsOwnRegion) {
     const int fd1 = MakeRegion(FNames(1), 4096, std::string("00FF7f\0", 7));
     const int fd3 = MakeRegion(FNames(3), 4, "ABC");  // a 4-byte region, no room for more
@@ -113,10 +128,15 @@ TEST_F(UniverseRegionsTest, ReadsEachUniverseFromItsOwnRegion) {
 
     for (int fd : {fd1, fd3, fd8}) close(fd);
 }
+#endif
 
 TEST_F(UniverseRegionsTest, AFailedCreateShowsBothMessagesInOrder) {
     FNames.names()[2] = std::string(300, 'x');  // a name the system rejects
+#ifdef _WIN32
+    FNames.names()[7] = "tess_test_no\\backslash";  // a name space that is not there
+#else
     FNames.names()[7] = "tess_test_no/slash";
+#endif
     TUniverseRegions regions = MakeRegions();
     regions.Open();
     const std::vector<std::string> expected = {
@@ -131,6 +151,7 @@ TEST_F(UniverseRegionsTest, AFailedCreateShowsBothMessagesInOrder) {
     for (const auto& text : texts) EXPECT_EQ(text, "");
 }
 
+#ifndef _WIN32  // POSIX shm sizes by hand
 TEST_F(UniverseRegionsTest, AFailedMapShowsOnlyTheConnectMessage) {
     // A region far larger than the address space opens but cannot be mapped.
     const int fd = MakeRegion(FNames(5), 0);
@@ -147,7 +168,9 @@ TEST_F(UniverseRegionsTest, AFailedMapShowsOnlyTheConnectMessage) {
     EXPECT_EQ(texts[4], "");
     close(fd);
 }
+#endif
 
+#ifndef _WIN32  // POSIX shm sizes by hand
 TEST_F(UniverseRegionsTest, ARegionNotYetSizedReadsEmptyUntilThePublisherSizesIt) {
     const int fd = MakeRegion(FNames(2), 0);
     TUniverseRegions regions = MakeRegions();
@@ -164,6 +187,7 @@ TEST_F(UniverseRegionsTest, ARegionNotYetSizedReadsEmptyUntilThePublisherSizesIt
     EXPECT_EQ(texts[1], "0A0B");
     close(fd);
 }
+#endif
 
 TEST_F(UniverseRegionsTest, CloseReleasesTheRegionsButLeavesThemForThePublisher) {
     TUniverseRegions regions = MakeRegions();
@@ -181,10 +205,12 @@ TEST_F(UniverseRegionsTest, CloseReleasesTheRegionsButLeavesThemForThePublisher)
     regions.Close();
     regions.ReadAll(texts);
     EXPECT_EQ(texts[3], "");
+#ifndef _WIN32  // the shm files themselves
     for (int n = 1; n <= kUniverseCount; ++n) {
         struct stat st {};
         EXPECT_EQ(stat(("/dev/shm/" + FNames(n)).c_str(), &st), 0) << n;
     }
+#endif
     regions.Close();  // and again at destruction: harmless
 }
 
