@@ -83,10 +83,18 @@ bool ReadBoolean(const TIniFile& ini, const char* section, const std::string& ke
     return ReadInteger(ini, section, key, fallback ? 1 : 0) != 0;
 }
 
+// A string value reads as the save would write it back: up to a stray line break (a
+// lone CR inside a line), at most 2047 bytes, and without the blanks a cut may leave at
+// its end, so what is saved always loads back the same.
 std::string ReadString(const TIniFile& ini, const char* section, const std::string& key,
                        const std::string& fallback) {
     const std::optional<std::string> text = ini.Get(section, key);
-    return text ? CutString(*text) : fallback;
+    if (!text) {
+        return fallback;
+    }
+    std::string value = CutString(text->substr(0, text->find_first_of("\r\n")));
+    value.erase(value.find_last_not_of(" \t\v\f") + 1);
+    return value;
 }
 
 }  // namespace

@@ -144,6 +144,20 @@ TEST_F(SettingsLoad, StringsAreHeldUpTo2047Bytes) {
     EXPECT_EQ(s.EditName[3], "No Name D");
 }
 
+// Values the save could not write back as read (found by fuzzing the load-save-load
+// round trip): a lone CR inside a line, and a 2047-byte cut that ends in a blank.
+TEST_F(SettingsLoad, StringsReadAsTheSaveWritesThem) {
+    const std::string blankAtCut = std::string(2046, 'n') + " tail";
+    const TSettings first =
+        Load("[Hosts]\nEditClientA=a\rb\n[Names]\nEditNameA=" + blankAtCut + "\n");
+    EXPECT_EQ(first.EditClient[0], "a");
+    EXPECT_EQ(first.EditName[0], std::string(2046, 'n'));
+    SaveSettings(FPath, first);
+    const TSettings again = LoadSettings(FPath);
+    EXPECT_EQ(again.EditClient[0], first.EditClient[0]);
+    EXPECT_EQ(again.EditName[0], first.EditName[0]);
+}
+
 TEST_F(SettingsLoad, MessyFileStillReads) {
     const TSettings s = Load(
         "\xEF\xBB\xBF; edited by hand\r\n"
