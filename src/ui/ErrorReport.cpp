@@ -17,10 +17,11 @@ bool TErrorReport::Report(const std::string& text) {
     if (FEpisodeOpen && text == FEpisodeText) {
         return false;
     }
+    const bool newEpisode = !FEpisodeOpen;
     FEpisodeOpen = true;
     FEpisodeText = text;
     if (FPresenter) {
-        FPresenter(text);
+        FPresenter(text, newEpisode);
     }
     return true;
 }
@@ -29,14 +30,17 @@ TErrorReport::Presenter TErrorReport::MessageBoxPresenter(QWidget* parent) {
     // One box at a time: shared by the copies of the presenter, cleared when Qt deletes it.
     auto box = std::make_shared<QPointer<QMessageBox>>();
     QPointer<QWidget> owner(parent);
-    return [box, owner](const std::string& text) {
-        std::cerr << kApplicationTitle << ": " << text << std::endl;
+    return [box, owner](const std::string& text, bool newEpisode) {
         const QString message = QString::fromStdString(text);
         if (!box->isNull()) {
             (*box)->setText(message);
-            (*box)->raise();
+            if (newEpisode) {
+                std::cerr << kApplicationTitle << ": " << text << std::endl;
+                (*box)->raise();
+            }
             return;
         }
+        std::cerr << kApplicationTitle << ": " << text << std::endl;
         auto* shown = new QMessageBox(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
                                       message, QMessageBox::Ok, owner.data());
         shown->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,11 +12,14 @@ namespace tess {
 inline constexpr const char* kApplicationTitle = "For Transmit Tessavirel Data";
 
 // A fault that recurs on every tick is one episode and shows one report. The episode ends
-// with the first tick that completes without an error; a different text opens a new one.
+// with the first tick that completes without an error. A different text within an episode
+// (a malformed universe whose text changes from tick to tick, say) is handed on as an
+// update of the report already shown, not as a new one.
 class TErrorReport {
 public:
     // Puts the text in front of the operator; must return at once (never a modal box).
-    using Presenter = std::function<void(const std::string& text)>;
+    // `newEpisode` is false when the text replaces the one of the episode under way.
+    using Presenter = std::function<void(const std::string& text, bool newEpisode)>;
 
     explicit TErrorReport(Presenter presenter);
 
@@ -27,7 +30,9 @@ public:
     bool EpisodeOpen() const { return FEpisodeOpen; }
 
     // The window's presenter: writes the text to stderr and shows it in a non-modal box
-    // titled kApplicationTitle over `parent`. A box still on screen gets the new text.
+    // titled kApplicationTitle over `parent`. Within an episode, a box still on screen
+    // only takes the new text (no new line on stderr, not raised again); once the
+    // operator has closed it, a different text shows a box again.
     static Presenter MessageBoxPresenter(QWidget* parent);
 
 private:

@@ -1,19 +1,27 @@
 // Tests of the error report's episodes: one report per fault, again after a good tick.
 #include "ui/ErrorReport.h"
 
+#include "WindowTestSupport.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess {
 namespace {
 
-// One step: a tick that failed with `error`, or (empty) a tick that completed.
+// One step: a tick that failed with `error`, or (empty) a tick that completed; whether the
+// text is handed to the presenter, and as the start of a new episode or as an update.
 struct Step {
     std::string error;
-    bool reported;
+    bool reported = false;
+    bool newEpisode = false;
 };
 
 struct EpisodeCase {
@@ -25,9 +33,10 @@ struct EpisodeCase {
 class ErrorEpisodes : public ::testing::TestWithParam<EpisodeCase> {};
 
 TEST_P(ErrorEpisodes, ReportsOncePerEpisode) {
-    std::vector<std::string> shown;
-    TErrorReport report([&](const std::string& text) { shown.push_back(text); });
-    std::vector<std::string> expected;
+    std::vector<std::pair<std::string, bool>> shown;
+    TErrorReport report(
+        [&](const std::string& text, bool newEpisode) { shown.emplace_back(text, newEpisode); });
+    std::vector<std::pair<std::string, bool>> expected;
     for (const Step& step : GetParam().steps) {
         if (step.error.empty()) {
             report.TickSucceeded();
@@ -36,7 +45,7 @@ TEST_P(ErrorEpisodes, ReportsOncePerEpisode) {
         }
         EXPECT_EQ(report.Report(step.error), step.reported) << step.error;
         EXPECT_TRUE(report.EpisodeOpen());
-        if (step.reported) expected.push_back(step.error);
+        if (step.reported) expected.emplace_back(step.error, step.newEpisode);
     }
     EXPECT_EQ(shown, expected);
 }
@@ -44,20 +53,57 @@ TEST_P(ErrorEpisodes, ReportsOncePerEpisode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorEpisodes,
     ::testing::Values(
-        EpisodeCase{"SameTextTwice", {{"bad pair", true}, {"bad pair", false}}},
+        EpisodeCase{"SameTextTwice", {{"bad pair", true, true}, {"bad pair", false}}},
         EpisodeCase{"SameTextEveryTick",
-                    {{"bad pair", true}, {"bad pair", false}, {"bad pair", false}}},
-        EpisodeCase{"SuccessThenSame", {{"bad pair", true}, {"", false}, {"bad pair", true}}},
-        EpisodeCase{"DifferentText", {{"bad pair", true}, {"send failed", true}}},
+                    {{"bad pair", true, true}, {"bad pair", false}, {"bad pair", false}}},
+        EpisodeCase{"SuccessThenSame",
+                    {{"bad pair", true, true}, {""}, {"bad pair", true, true}}},
+        EpisodeCase{"DifferentTextUpdatesTheEpisode",
+                    {{"bad pair", true, true}, {"send failed", true, false}}},
         EpisodeCase{"BackToTheFirst",
-                    {{"bad pair", true}, {"send failed", true}, {"bad pair", true}}},
-        EpisodeCase{"SuccessWithoutError", {{"", false}, {"", false}, {"bad pair", true}}}),
+                    {{"bad pair", true, true},
+                     {"send failed", true, false},
+                     {"bad pair", true, false}}},
+        // A publisher rewriting a malformed universe changes the quoted pair every tick.
+        EpisodeCase{"TextChangingEveryTick",
+                    {{"'$0G' is not a valid integer value", true, true},
+                     {"'$1G' is not a valid integer value", true, false},
+                     {"'$2G' is not a valid integer value", true, false},
+                     {""},
+                     {"'$3G' is not a valid integer value", true, true}}},
+        EpisodeCase{"SuccessWithoutError", {{""}, {""}, {"bad pair", true, true}}}),
     [](const ::testing::TestParamInfo<EpisodeCase>& info) { return info.param.name; });
 
 TEST(ErrorReport, WithoutPresenterStillTracksTheEpisode) {
     TErrorReport report(nullptr);
     EXPECT_TRUE(report.Report("x"));
     EXPECT_FALSE(report.Report("x"));
+}
+
+// The window's presenter: one box per episode, whose text follows the fault.
+TEST(ErrorReport, BoxShowsTheEpisodeAndFollowsItsText) {
+    uitest::TestApp();
+    QWidget owner;
+    TErrorReport report(TErrorReport::MessageBoxPresenter(&owner));
+    const auto boxes = [&] { return owner.findChildren<QMessageBox*>(); };
+
+    report.Report("'$0G' is not a valid integer value");
+    ASSERT_EQ(boxes().size(), 1);
+    QMessageBox* box = boxes().front();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->windowTitle().toStdString(), kApplicationTitle);
+
+    report.Report("'$1G' is not a valid integer value");
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(box->text().toStdString(), "'$1G' is not a valid integer value");
+
+    // Closed by the operator: a different text within the episode shows a box again.
+    box->close();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return boxes().isEmpty(); }));
+    report.Report("'$2G' is not a valid integer value");
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().front()->isVisible());
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ protected:
         options.IniPath = IniPath();
         options.RegionNames = FRegionNames;
         options.Message = [this](const std::string& text) { FMessages.push_back(text); };
-        options.ErrorPresenter = [this](const std::string& text) { FReports.push_back(text); };
+        options.ErrorPresenter = [this](const std::string& text, bool) { FReports.push_back(text); };
         options.SecondsClock = [this] { return FNow.load(); };
         return options;
     }
