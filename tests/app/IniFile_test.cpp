@@ -15,14 +15,14 @@ TEST(IniFile, ReadsSectionsKeysAndValuesTrimmed) {
         "; leading comment\n"
         "orphan=before any section\n"
         "[ Hosts ]  trailing text\n"
-        "  EditClientA  =  10.0.0.1  \n"
+        "  EditClientA  =  127.0.0.10  \n"
         "EditClientB=\n"
         "no equals sign here\n"
         ";EditClientC=commented out\n"
         "\tEditNameA\t=\ta = b \t\n"
         "[Names]\n"
         "EditNameA=Bob\n");
-    EXPECT_EQ(ini.Get("Hosts", "EditClientA"), "10.0.0.1");
+    EXPECT_EQ(ini.Get("Hosts", "EditClientA"), "127.0.0.10");
     EXPECT_EQ(ini.Get("Hosts", "EditClientB"), "");
     EXPECT_EQ(ini.Get("Hosts", "EditNameA"), "a = b");
     EXPECT_EQ(ini.Get("Hosts", "EditClientC"), std::nullopt);
