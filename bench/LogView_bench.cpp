@@ -49,7 +49,7 @@ public:
                                      std::to_string(i + 1);
         }
         FRegionNames = options.RegionNames;
-        options.ErrorPresenter = [](const std::string&) {};
+        options.ErrorPresenter = [](const std::string&, bool) {};
         FForm = std::make_unique<TmainForm>(options);
         FForm->findChild<QCheckBox*>("logCheckBox")->setChecked(true);
         FForm->show();
