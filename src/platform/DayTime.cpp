@@ -1,29 +1,18 @@
-// The local wall clock as whole milliseconds and seconds since 1899-12-30 00:00, in integers.
+// Day-time arithmetic shared by every system: civil dates, stamps and whole seconds.
+// The clock read and the locale look-up are in DayTimeClock.cpp / DayTimeClock_win32.cpp.
 #include "platform/DayTime.h"
+#include "platform/DayTimeClock.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace tess {
 
 namespace {
 
-constexpr std::int64_t kMillisPerSecond = 1000;
-constexpr std::int64_t kMillisPerDay = 86'400'000;
-// 1970-01-01 is day 25569 of the day-time count.
-constexpr std::int64_t kUnixEpochDay = 25'569;
-
-// Rounds toward minus infinity, so times before the epoch split into day and time of day.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) {
-        --q;
-    }
-    return q;
-}
+using daytime::FloorDiv;
+using daytime::kMillisPerDay;
+using daytime::kMillisPerSecond;
+using daytime::kUnixEpochDay;
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's days_from_civil).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -57,20 +46,6 @@ CivilDate CivilFromDays(std::int64_t z) {
 
 }  // namespace
 
-std::int64_t DayTimeMillisNow() {
-    using namespace std::chrono;
-    const std::int64_t utcMillis =
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const std::time_t utcSeconds =
-        static_cast<std::time_t>(FloorDiv(utcMillis, kMillisPerSecond));
-    std::tm local{};
-    std::int64_t offsetSeconds = 0;
-    if (localtime_r(&utcSeconds, &local) != nullptr) {
-        offsetSeconds = local.tm_gmtoff;
-    }
-    return kUnixEpochDay * kMillisPerDay + utcMillis + offsetSeconds * kMillisPerSecond;
-}
-
 std::int64_t DayTimeSecondsNow() {
     return FloorDiv(DayTimeMillisNow(), kMillisPerSecond);
 }
@@ -101,32 +76,6 @@ std::string FormatDayTimeStamp(std::int64_t dayMillis, char timeSeparator) {
                   static_cast<long long>(date.year), date.month, date.day, hours,
                   timeSeparator, minutes, timeSeparator, seconds, millis);
     return text;
-}
-
-char LocaleTimeSeparator() {
-    // A private locale object from the environment: the process-wide locale stays as it is.
-    const locale_t timeLocale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (timeLocale == static_cast<locale_t>(0)) {
-        return ':';
-    }
-    char separator = ':';
-    const char* format = nl_langinfo_l(T_FMT, timeLocale);
-    if (format != nullptr) {
-        for (const char* p = format; p[0] != '\0' && p[1] != '\0'; ++p) {
-            if (p[0] == '%' && p[1] == 'H') {
-                const auto next = static_cast<unsigned char>(p[2]);
-                // Only a single printable ASCII mark will do; anything else keeps ':'.
-                if (next > ' ' && next < 0x7F && next != '%' &&
-                    !((next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
-                      (next >= 'a' && next <= 'z'))) {
-                    separator = static_cast<char>(next);
-                }
-                break;
-            }
-        }
-    }
-    freelocale(timeLocale);
-    return separator;
 }
 
 }  // namespace tess
