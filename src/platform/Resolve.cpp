@@ -1,17 +1,13 @@
-// IPv4 address texts: strict dotted numbers and host-name look-ups.
+// IPv4 address texts, the same on every system: strict dotted numbers and their printing.
+// The host-name look-up is in ResolveLookup.cpp / ResolveLookup_win32.cpp.
 #include "platform/Resolve.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstring>
 
 namespace tess {
 
 std::optional<Ipv4> ParseDottedIpv4(const std::string& text) {
-    std::uint32_t parts[4];
+    std::uint8_t parts[4];
     std::size_t pos = 0;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -26,38 +22,20 @@ std::optional<Ipv4> ParseDottedIpv4(const std::string& text) {
             ++digits;
         }
         if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-        parts[i] = value;
+        parts[i] = static_cast<std::uint8_t>(value);
     }
     if (pos != text.size()) return std::nullopt;
-    return htonl((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
-}
-
-std::optional<Ipv4> LookupFirstIpv4(const std::string& name) {
-    if (name.empty()) return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || result == nullptr)
-        return std::nullopt;
-    std::optional<Ipv4> found;
-    for (addrinfo* it = result; it != nullptr; it = it->ai_next) {
-        if (it->ai_family == AF_INET && it->ai_addr != nullptr) {
-            sockaddr_in sin;
-            std::memcpy(&sin, it->ai_addr, sizeof sin);
-            found = sin.sin_addr.s_addr;
-            break;
-        }
-    }
-    freeaddrinfo(result);
-    return found;
+    // Network byte order: the first number is the first byte in memory.
+    Ipv4 address = 0;
+    std::memcpy(&address, parts, sizeof address);
+    return address;
 }
 
 std::string Ipv4ToText(Ipv4 address) {
-    char buffer[INET_ADDRSTRLEN] = {};
-    in_addr in{};
-    in.s_addr = address;
-    inet_ntop(AF_INET, &in, buffer, sizeof buffer);
-    return buffer;
+    // Formatted here rather than by inet_ntop, which needs Winsock started on Windows.
+    const auto* b = reinterpret_cast<const unsigned char*>(&address);
+    return std::to_string(b[0]) + '.' + std::to_string(b[1]) + '.' + std::to_string(b[2]) +
+           '.' + std::to_string(b[3]);
 }
 
 }  // namespace tess

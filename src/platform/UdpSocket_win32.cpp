@@ -11,7 +11,7 @@
 namespace tess {
 
 namespace win32 {
-bool StartWinsock();  // Resolve_win32.cpp
+bool StartWinsock();  // ResolveLookup_win32.cpp
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Windows build: IPv4 address texts (strict dotted numbers, host-name look-ups) over Winsock 2.
+// Windows build: the host-name look-up of Resolve over Winsock 2, and the Winsock start-up.
 #include "platform/Resolve.h"
 
 #include <winsock2.h>
@@ -25,28 +25,6 @@ bool StartWinsock() {
 
 }  // namespace win32
 
-std::optional<Ipv4> ParseDottedIpv4(const std::string& text) {
-    std::uint32_t parts[4];
-    std::size_t pos = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (pos >= text.size() || text[pos] != '.') return std::nullopt;
-            ++pos;
-        }
-        std::size_t digits = 0;
-        std::uint32_t value = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 4) {
-            value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
-            ++pos;
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-        parts[i] = value;
-    }
-    if (pos != text.size()) return std::nullopt;
-    return htonl((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
-}
-
 std::optional<Ipv4> LookupFirstIpv4(const std::string& name) {
     if (name.empty() || !win32::StartWinsock()) return std::nullopt;
     addrinfo hints{};
@@ -65,13 +43,6 @@ std::optional<Ipv4> LookupFirstIpv4(const std::string& name) {
     }
     freeaddrinfo(result);
     return found;
-}
-
-std::string Ipv4ToText(Ipv4 address) {
-    // Formatted here rather than by inet_ntop, which needs Winsock started.
-    const auto* b = reinterpret_cast<const unsigned char*>(&address);
-    return std::to_string(b[0]) + '.' + std::to_string(b[1]) + '.' + std::to_string(b[2]) +
-           '.' + std::to_string(b[3]);
 }
 
 }  // namespace tess

@@ -1,0 +1,32 @@
+// The host-name look-up of Resolve: the first IPv4 address from the POSIX resolver.
+#include "platform/Resolve.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+namespace tess {
+
+std::optional<Ipv4> LookupFirstIpv4(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || result == nullptr)
+        return std::nullopt;
+    std::optional<Ipv4> found;
+    for (addrinfo* it = result; it != nullptr; it = it->ai_next) {
+        if (it->ai_family == AF_INET && it->ai_addr != nullptr) {
+            sockaddr_in sin;
+            std::memcpy(&sin, it->ai_addr, sizeof sin);
+            found = sin.sin_addr.s_addr;
+            break;
+        }
+    }
+    freeaddrinfo(result);
+    return found;
+}
+
+}  // namespace tess
