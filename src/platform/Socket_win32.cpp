@@ -1,5 +1,6 @@
 // Windows build: TcpClient over Winsock 2, with time limits, a gathered frame write and a wake-up.
 #include "platform/Socket.h"
+#include "platform/SocketCommon.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -14,6 +15,9 @@ bool StartWinsock();  // ResolveLookup_win32.cpp
 }
 
 namespace {
+
+using sockets::MillisecondsLeft;
+using sockets::ParsePort;
 
 // The readiness a wait asks for (the values poll() uses elsewhere).
 constexpr short kWantRead = 0x0001;
@@ -37,27 +41,6 @@ int KeepSocket(SOCKET s) {
 bool SetNonBlocking(SOCKET s) {
     u_long on = 1;
     return ::ioctlsocket(s, FIONBIO, &on) == 0;
-}
-
-// Decimal 1..65535, digits only.
-std::optional<std::uint16_t> ParsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (value == 0 || value > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
-// Milliseconds left until `deadline`, rounded up so a wait never ends early.
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                : static_cast<int>(ms);
 }
 
 // The wake-up: a UDP socket on 127.0.0.1 connected to itself. Interrupt() sends it one
@@ -89,33 +72,6 @@ TcpClient::TcpClient(std::string remoteHost, std::string remotePort)
 TcpClient::~TcpClient() {
     CloseSocket();
     if (FWakeFd >= 0) ::closesocket(AsSocket(FWakeFd));
-}
-
-std::optional<Ipv4> TcpClient::ResolveRemoteHost(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::optional<Ipv4> address;
-    if (text[0] >= '0' && text[0] <= '9') {
-        address = ParseDottedIpv4(text);
-    } else {
-        address = LookupFirstIpv4(text);
-    }
-    // 0.0.0.0 names no host; a connect to it would reach this machine.
-    if (address && *address == htonl(INADDR_ANY)) return std::nullopt;
-    return address;
-}
-
-bool TcpClient::Connect(int timeoutMs) {
-    if (FConnected) return true;
-    const auto start = Clock::now();
-    CloseSocket();
-    if (!TryConnect(start + std::chrono::milliseconds(timeoutMs))) {
-        CloseSocket();
-        PauseUntil(start + std::chrono::milliseconds(kFailedConnectMinMs));
-        return false;
-    }
-    FConnected = true;
-    if (FOnConnect) FOnConnect();
-    return true;
 }
 
 bool TcpClient::TryConnect(Clock::time_point deadline) {
@@ -156,10 +112,8 @@ bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int 
     if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto n = static_cast<std::uint32_t>(length);
-    std::uint8_t prefix[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                              static_cast<std::uint8_t>(n >> 16),
-                              static_cast<std::uint8_t>(n >> 24)};
+    std::uint8_t prefix[4];
+    sockets::PutLengthPrefix(static_cast<std::uint32_t>(length), prefix);
     WSABUF parts[2];
     parts[0].len = sizeof prefix;
     parts[0].buf = reinterpret_cast<char*>(prefix);

@@ -1,5 +1,6 @@
 // A small IPv4 UDP socket: open with broadcast permitted, bind, send and non-blocking receive.
 #include "platform/UdpSocket.h"
+#include "platform/UdpSocketCommon.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,10 +33,7 @@ bool UdpSocket::Open() {
 }
 
 bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return false;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -46,10 +44,7 @@ bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
 
 bool UdpSocket::SendTo(Ipv4 address, std::uint16_t port, const std::uint8_t* data,
                        std::size_t length) {
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return false;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(port);
@@ -60,21 +55,14 @@ bool UdpSocket::SendTo(Ipv4 address, std::uint16_t port, const std::uint8_t* dat
                         reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) return Fail();
-    if (static_cast<std::size_t>(sent) != length) {
-        FErrno = 0;
-        return false;
-    }
-    return true;
+    return udp::SentWhole(static_cast<std::size_t>(sent), length, FErrno);
 }
 
 UdpSocket::ReceiveStatus UdpSocket::ReceiveFrom(std::uint8_t* buffer, std::size_t capacity,
                                                 std::size_t& length, Ipv4& sender,
                                                 std::uint16_t& senderPort) {
     length = 0;
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return ReceiveStatus::Error;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return ReceiveStatus::Error;
     sockaddr_in remote{};
     socklen_t remoteSize = sizeof remote;
     ssize_t received;
@@ -109,7 +97,7 @@ std::uint16_t UdpSocket::LocalPort() const {
 }
 
 std::string UdpSocket::LastError() const {
-    if (FErrno == 0) return "fewer bytes were sent than asked";
+    if (FErrno == udp::kShortSendErrno) return udp::kShortSendText;
     return std::strerror(FErrno);
 }
 

@@ -1,5 +1,6 @@
 // Windows build: a small IPv4 UDP socket over Winsock 2: open with broadcast, bind, send, receive.
 #include "platform/UdpSocket.h"
+#include "platform/UdpSocketCommon.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -85,10 +86,7 @@ bool UdpSocket::Open() {
 }
 
 bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return false;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -100,10 +98,7 @@ bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
 
 bool UdpSocket::SendTo(Ipv4 address, std::uint16_t port, const std::uint8_t* data,
                        std::size_t length) {
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return false;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
     if (length > static_cast<std::size_t>(INT_MAX)) {
         FErrno = EMSGSIZE;
         return false;
@@ -116,21 +111,14 @@ bool UdpSocket::SendTo(Ipv4 address, std::uint16_t port, const std::uint8_t* dat
                               static_cast<int>(length), 0,
                               reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
     if (sent == SOCKET_ERROR) return Fail();
-    if (static_cast<std::size_t>(sent) != length) {
-        FErrno = 0;
-        return false;
-    }
-    return true;
+    return udp::SentWhole(static_cast<std::size_t>(sent), length, FErrno);
 }
 
 UdpSocket::ReceiveStatus UdpSocket::ReceiveFrom(std::uint8_t* buffer, std::size_t capacity,
                                                 std::size_t& length, Ipv4& sender,
                                                 std::uint16_t& senderPort) {
     length = 0;
-    if (FFd < 0) {
-        FErrno = EBADF;
-        return ReceiveStatus::Error;
-    }
+    if (!udp::CheckOpen(FFd, FErrno)) return ReceiveStatus::Error;
     const SOCKET s = AsSocket(FFd);
     sockaddr_in remote{};
     const int room = capacity > static_cast<std::size_t>(INT_MAX) ? INT_MAX
@@ -193,7 +181,7 @@ std::uint16_t UdpSocket::LocalPort() const {
 }
 
 std::string UdpSocket::LastError() const {
-    if (FErrno == 0) return "fewer bytes were sent than asked";
+    if (FErrno == udp::kShortSendErrno) return udp::kShortSendText;
     char text[256] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, static_cast<DWORD>(WsaError(FErrno)), 0, text,
