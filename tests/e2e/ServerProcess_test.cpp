@@ -19,6 +19,8 @@
 
 #include "platform/NamedRegion.h"
 
+#include "../common/DefaultHostsIni.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,42 +29,6 @@ using Clock = std::chrono::steady_clock;
 const char* const kRegionNames[] = {"Tessavirel3Dwiev",  "Tessavirel3Dwiev2", "Tessavirel3Dwiev3",
                                     "Tessavirel3Dwiev4", "Tessavirel3Dwiev5", "Tessavirel3Dwiev6",
                                     "Tessavirel3Dwiev7", "Tessavirel3Dwiev8"};
-
-const char kDefaultFile[] =
-    "[MainData]\n"
-    "TmrFriq=20\n"
-    "PacketSize=1028\n"
-    "Port=20000\n"
-    "portUDPClient=20001\n"
-    "portUDPServer=20002\n"
-    "TCPRadioButton=1\n"
-    "UDPRadioButton=0\n"
-    "mainFormTop=100\n"
-    "mainFormLeft=100\n"
-    "\n"
-    "[Hosts]\n"
-    "EditClientA=127.0.0.71\n"
-    "EditClientB=127.0.0.72\n"
-    "EditClientC=127.0.0.73\n"
-    "EditClientD=127.0.0.74\n"
-    "\n"
-    "[Universal]\n"
-    "ComboBoxA=1\n"
-    "ComboBoxB=3\n"
-    "ComboBoxC=5\n"
-    "ComboBoxD=7\n"
-    "\n"
-    "[Sending]\n"
-    "CheckBoxA=0\n"
-    "CheckBoxB=0\n"
-    "CheckBoxC=0\n"
-    "CheckBoxD=0\n"
-    "\n"
-    "[Names]\n"
-    "EditNameA=No Name A\n"
-    "EditNameB=No Name B\n"
-    "EditNameC=No Name C\n"
-    "EditNameD=No Name D\n";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -182,7 +148,7 @@ TEST_P(ShutdownSignal, WritesEveryDefaultAndExitsCleanly) {
     Start();
     ASSERT_TRUE(WaitUntilUp()) << Output();
     EXPECT_EQ(StopWith(GetParam().signal), 0) << Output();
-    EXPECT_EQ(ReadFile(Ini()), kDefaultFile);
+    EXPECT_EQ(ReadFile(Ini()), tess::test::kDefaultHostsIni);
     EXPECT_FALSE(fs::exists(FFolder / "cwd" / "hosts.ini"));
 }
 
