@@ -1,18 +1,36 @@
 // Program entry: the application, the main window, the event loop, and shutdown on signals.
 #include <QApplication>
 #include <QDialog>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <cstdio>
+#ifndef _WIN32
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include "ui/ErrorReport.h"
 #include "ui/mainUnit.h"
 
 namespace {
+
+// What closing the window does, for a signal or the end of the session: mark terminating
+// and end the event loop. A message box of the start-up is dismissed first, or its own
+// loop would keep running.
+void ShutDown() {
+    tess::MarkTerminating();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    QCoreApplication::quit();
+}
+
+#ifndef _WIN32
 
 // SIGTERM, SIGINT and SIGHUP write a byte here; the UI thread reads it and shuts down.
 int gSignalPipe[2] = {-1, -1};
@@ -37,20 +55,13 @@ bool InstallShutdownSignals() {
     return true;
 }
 
-// What closing the window does, for a signal: mark terminating and end the event loop.
-// A message box of the start-up is dismissed first, or its own loop would keep running.
 void ShutDownFromSignal() {
     char bytes[16];
     while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    tess::MarkTerminating();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
-            dialog->reject();
-        }
-    }
-    QCoreApplication::quit();
+    ShutDown();
 }
+#endif
 
 }  // namespace
 
@@ -60,12 +71,17 @@ int main(int argc, char* argv[]) {
     // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
 
+    // The end of the desktop session (log-off, shut-down) does what closing the window does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { ShutDown(); });
+#ifndef _WIN32
     if (!InstallShutdownSignals()) {
         std::perror("tessavirel-server: shutdown signals");
         return 1;
     }
     QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, ShutDownFromSignal);
+#endif
 
     auto* form = new TmainForm(TmainForm::ProductionOptions());
     // A signal during start-up has already ended the run: skip the loop.
