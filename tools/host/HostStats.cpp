@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tools {
 
 namespace {
@@ -75,7 +79,12 @@ bool HostStats::WriteFile(const std::string& path) const {
         out << Summary();
         if (!out.flush()) return false;
     }
+#ifdef _WIN32
+    // Windows' rename() refuses an existing target.
+    return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
     return std::rename(temporary.c_str(), path.c_str()) == 0;
+#endif
 }
 
 }  // namespace tools

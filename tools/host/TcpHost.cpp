@@ -1,21 +1,17 @@
 // tess-host over TCP: one connection at a time, length-prefixed frames, a one-byte answer each.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "host/FrameCheck.h"
 #include "host/HostRun.h"
+#include "host/HostSockets.h"
 
 namespace tools {
 
 namespace {
+
+using hostsock::kNoSocket;
+using hostsock::Socket;
 
 // A length prefix beyond this cannot be a frame; the stream is out of step: close it.
 constexpr std::int32_t kLargestLength = 1 << 20;
@@ -29,14 +25,13 @@ public:
     TcpHost(const HostOptions& options, HostRun& run) : FOptions(options), FRun(run) {}
     ~TcpHost() {
         Drop("");
-        if (FListener >= 0) close(FListener);
+        if (FListener != kNoSocket) hostsock::Close(FListener);
     }
 
     bool Listen(std::string& error) {
-        FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (FListener < 0) return Fail("socket", error);
-        const int on = 1;
-        setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        FListener = hostsock::Open(SOCK_STREAM);
+        if (FListener == kNoSocket) return Fail("socket", error);
+        hostsock::AllowQuickRebind(FListener);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = FOptions.listen;
@@ -50,9 +45,9 @@ public:
 
     void Serve() {
         while (!FRun.Done()) {
-            pollfd fds[2] = {{FListener, POLLIN, 0}, {FConnection, POLLIN, 0}};
-            const int count = FConnection >= 0 ? 2 : 1;
-            const int ready = poll(fds, static_cast<nfds_t>(count), FRun.PollTimeoutMs());
+            hostsock::PollEntry fds[2] = {{FListener, POLLIN, 0}, {FConnection, POLLIN, 0}};
+            const unsigned count = FConnection != kNoSocket ? 2 : 1;
+            const int ready = hostsock::Poll(fds, count, FRun.PollTimeoutMs());
             if (ready > 0) {
                 if (fds[0].revents & POLLIN) Accept();
                 // fds[1] may describe a connection Accept() just replaced: check it is current.
@@ -64,15 +59,14 @@ public:
 
 private:
     bool Fail(const char* call, std::string& error) {
-        error = std::string(call) + ": " + std::strerror(errno);
+        error = std::string(call) + ": " + hostsock::LastError();
         return false;
     }
 
     void Accept() {
         sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        const int fd = accept4(FListener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
-        if (fd < 0) return;
+        const Socket fd = hostsock::Accept(FListener, peer);
+        if (fd == kNoSocket) return;
         Drop("connection replaced by a new one");
         FConnection = fd;
         FFramesOnConnection = 0;
@@ -80,17 +74,17 @@ private:
     }
 
     void Drop(const std::string& why) {
-        if (FConnection < 0) return;
-        close(FConnection);
-        FConnection = -1;
+        if (FConnection == kNoSocket) return;
+        hostsock::Close(FConnection);
+        FConnection = kNoSocket;
         FBuffer.clear();
         if (!why.empty()) FRun.Note(why);
     }
 
     void Receive() {
         std::uint8_t chunk[65536];
-        const ssize_t got = recv(FConnection, chunk, sizeof chunk, 0);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        const long got = hostsock::Receive(FConnection, chunk, sizeof chunk);
+        if (got == 0 || (got < 0 && !hostsock::FailedForNow())) {
             Drop(got == 0 ? "connection closed by the peer" : "connection lost");
             return;
         }
@@ -102,7 +96,7 @@ private:
     // Takes every whole frame from the buffer.
     void Frames() {
         std::size_t used = 0;
-        while (FConnection >= 0 && FBuffer.size() - used >= 4) {
+        while (FConnection != kNoSocket && FBuffer.size() - used >= 4) {
             const std::int32_t length = ReadInt32Le(FBuffer.data() + used);
             if (length < 1 || length > kLargestLength) {
                 FRun.Stats().Frame(false, nullptr, 0, Clock::now());
@@ -120,7 +114,7 @@ private:
             if (!verdict.good) FRun.BadFrame(verdict.problem);
             Answer(payload[length - 1]);
         }
-        if (FConnection >= 0) FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<long>(used));
+        if (FConnection != kNoSocket) FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<long>(used));
     }
 
     void Answer(std::uint8_t lastByte) {
@@ -128,7 +122,7 @@ private:
         if (FOptions.fault != Fault::Silent) {
             const auto answer =
                 static_cast<std::uint8_t>(FOptions.fault == Fault::WrongEcho ? lastByte + 1 : lastByte);
-            if (send(FConnection, &answer, 1, MSG_NOSIGNAL) != 1) {
+            if (hostsock::Send(FConnection, &answer, 1) != 1) {
                 Drop("connection lost while answering");
                 return;
             }
@@ -140,8 +134,8 @@ private:
 
     const HostOptions& FOptions;
     HostRun& FRun;
-    int FListener = -1;
-    int FConnection = -1;
+    Socket FListener = kNoSocket;
+    Socket FConnection = kNoSocket;
     int FFramesOnConnection = 0;
     std::vector<std::uint8_t> FBuffer;
 };

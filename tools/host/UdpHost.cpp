@@ -1,34 +1,31 @@
 // tess-host over UDP: frame datagrams in, a 4-byte size reply out for each.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
 #include "host/FrameCheck.h"
 #include "host/HostRun.h"
+#include "host/HostSockets.h"
 #include "platform/DayTime.h"
 
 namespace tools {
 
 namespace {
 
+using hostsock::kNoSocket;
+
 class UdpHost {
 public:
     UdpHost(const HostOptions& options, HostRun& run)
         : FOptions(options), FRun(run), FBuffer(65536) {}
     ~UdpHost() {
-        if (FSocket >= 0) close(FSocket);
+        if (FSocket != kNoSocket) hostsock::Close(FSocket);
     }
 
     bool Listen(std::string& error) {
-        FSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (FSocket < 0) return Fail("socket", error);
+        FSocket = hostsock::Open(SOCK_DGRAM);
+        if (FSocket == kNoSocket) return Fail("socket", error);
+        hostsock::IgnorePortUnreachable(FSocket);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = FOptions.listen;
@@ -41,23 +38,21 @@ public:
 
     void Serve() {
         while (!FRun.Done()) {
-            pollfd fd{FSocket, POLLIN, 0};
-            if (poll(&fd, 1, FRun.PollTimeoutMs()) > 0 && (fd.revents & POLLIN)) Receive();
+            hostsock::PollEntry fd{FSocket, POLLIN, 0};
+            if (hostsock::Poll(&fd, 1, FRun.PollTimeoutMs()) > 0 && (fd.revents & POLLIN)) Receive();
             FRun.Tick();
         }
     }
 
 private:
     bool Fail(const char* call, std::string& error) {
-        error = std::string(call) + ": " + std::strerror(errno);
+        error = std::string(call) + ": " + hostsock::LastError();
         return false;
     }
 
     void Receive() {
         sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        const ssize_t got = recvfrom(FSocket, FBuffer.data(), FBuffer.size(), 0,
-                                     reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        const long got = hostsock::ReceiveFrom(FSocket, FBuffer.data(), FBuffer.size(), sender);
         if (got < 0) return;
         const auto size = static_cast<std::size_t>(got);
         std::int64_t stamp = 0;
@@ -90,17 +85,17 @@ private:
         const auto value = static_cast<std::int32_t>(size) + (FOptions.fault == Fault::WrongEcho ? 1 : 0);
         std::uint8_t reply[4];
         WriteInt32Le(value, reply);
-        if (sendto(FSocket, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 4 &&
+        if (hostsock::SendTo(FSocket, reply, sizeof reply, to) != 4 &&
             !FWarnedReply) {
             FWarnedReply = true;
             FRun.Note("cannot send the reply to " + tess::Ipv4ToText(to.sin_addr.s_addr) + ":" +
-                      std::to_string(ntohs(to.sin_port)) + ": " + std::strerror(errno));
+                      std::to_string(ntohs(to.sin_port)) + ": " + hostsock::LastError());
         }
     }
 
     const HostOptions& FOptions;
     HostRun& FRun;
-    int FSocket = -1;
+    hostsock::Socket FSocket = kNoSocket;
     std::vector<std::uint8_t> FBuffer;
     bool FWarnedSender = false;
     bool FWarnedReply = false;
