@@ -1,5 +1,5 @@
 // IPv4 address texts, the same on every system: strict dotted numbers and their printing.
-// The host-name look-up is in ResolveLookup.cpp / ResolveLookup_win32.cpp.
+// The host-name look-up is in ResolveLookup.cpp.
 #include "platform/Resolve.h"
 
 #include <cstring>

@@ -1,9 +1,16 @@
-// The host-name look-up of Resolve: the first IPv4 address from the POSIX resolver.
+// The host-name look-up of Resolve: the first IPv4 address from the system's resolver.
 #include "platform/Resolve.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/Winsock.h"
+#else
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <cstring>
 
@@ -11,6 +18,9 @@ namespace tess {
 
 std::optional<Ipv4> LookupFirstIpv4(const std::string& name) {
     if (name.empty()) return std::nullopt;
+#ifdef _WIN32
+    if (!win32::StartWinsock()) return std::nullopt;
+#endif
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* result = nullptr;

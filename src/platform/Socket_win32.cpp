@@ -1,6 +1,7 @@
 // Windows build: TcpClient over Winsock 2, with time limits, a gathered frame write and a wake-up.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
+#include "platform/Winsock.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -10,9 +11,6 @@
 
 namespace tess {
 
-namespace win32 {
-bool StartWinsock();  // ResolveLookup_win32.cpp
-}
 
 namespace {
 

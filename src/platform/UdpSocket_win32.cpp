@@ -1,6 +1,7 @@
 // Windows build: a small IPv4 UDP socket over Winsock 2: open with broadcast, bind, send, receive.
 #include "platform/UdpSocket.h"
 #include "platform/UdpSocketCommon.h"
+#include "platform/Winsock.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -11,9 +12,6 @@
 
 namespace tess {
 
-namespace win32 {
-bool StartWinsock();  // ResolveLookup_win32.cpp
-}
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+
+#include "platform/Winsock.h"
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,12 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#ifdef _WIN32
-namespace tess::win32 {
-bool StartWinsock();  // src/platform/ResolveLookup_win32.cpp
-}
-#endif
 
 namespace tools::hostsock {
 
