@@ -75,9 +75,12 @@ HostOptions ParseHostOptions(int argc, char** argv) {
             o.packetSize = static_cast<std::size_t>(IntegerOption(option, args.Value(), 0, 65498));
         } else if (option == "--reply-to") {
             o.replyTo = EndpointOption(option, args.Value());
-            const std::string address = tess::Ipv4ToText(o.replyTo->address);
-            if (address == "0.0.0.0" || address == "255.255.255.255") {
-                throw UsageError("--reply-to: " + address + " is not a host address");
+            // Neither the any-address nor the limited broadcast (all bits set in either
+            // byte order) names one host.
+            const tess::Ipv4 address = o.replyTo->address;
+            if (address == 0 || address == 0xFFFFFFFFu) {
+                throw UsageError("--reply-to: " + tess::Ipv4ToText(address) +
+                                 " is not a host address");
             }
         } else if (option == "--fault") {
             ParseFault(args.Value(), o);
