@@ -1,0 +1,49 @@
+// The operator window's controls as data: every front builds its widgets from this table.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace tess {
+
+inline constexpr std::string_view kMainFormCaption = "Tessavirel Server For 4096 Addrs ";
+inline constexpr int kMainFormWidth = 384;
+// As designed; start-up collapses it at once.
+inline constexpr int kMainFormDesignedHeight = 506;
+inline constexpr int kCollapsedHeight = 180;
+inline constexpr int kExpandedHeight = 595;
+inline constexpr std::string_view kInterfaceFont = "MS Sans Serif";
+inline constexpr int kInterfaceFontPoints = 8;
+// The log view keeps this many of the newest lines.
+inline constexpr int kLogViewMaxLines = 20000;
+
+enum class TControlKind { Label, CheckBox, Edit, ComboBox, RadioButton, Memo };
+
+struct TControlSpec {
+    // The control's name: the Qt object name and, on Win32, found by its Id.
+    std::string_view Name;
+    TControlKind Kind;
+    std::string_view Caption;
+    int Left, Top, Width, Height;
+    // Stable control identifier (the Win32 control ID); unique in the table.
+    int Id;
+    std::string_view Hint = {};
+    bool HandCursor = false;
+    // Selector items, in index order.
+    std::span<const std::string_view> Items = {};
+    // Check boxes and radio buttons: checked in the initial layout.
+    bool Checked = false;
+    // Edits and the log view: read-only in the initial layout.
+    bool ReadOnly = false;
+    // Address fields: white bold text on the link colour.
+    bool LinkField = false;
+};
+
+// The selector items, index 0..7.
+std::span<const std::string_view> SelectorItems();
+// Every control of the window, in creation (and tab) order.
+std::span<const TControlSpec> MainFormControls();
+// The control named `name`, or nullptr.
+const TControlSpec* FindControl(std::string_view name);
+
+}  // namespace tess

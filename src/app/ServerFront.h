@@ -1,0 +1,71 @@
+// TServerFront: what the server core asks of a window toolkit; the panel snapshot of a tick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/Settings.h"
+
+namespace tess {
+
+// The host panel as it stands at the start of one tick. Host index 0..3 is A..D.
+struct THostPanelSnapshot {
+    std::array<bool, 4> HostEnabled{};
+    // Selector item index 0..7, or -1 when nothing is selected.
+    std::array<int, 4> SourceIndex{-1, -1, -1, -1};
+    std::array<std::string, 4> HostAddress{};
+    // TCP when the "TCP" button is checked, otherwise UDP.
+    bool TcpChosen = true;
+    // "ON TXT OUT".
+    bool TxtOut = false;
+};
+
+// A front (the Qt window on Linux, the Win32 window on Windows, a plain recorder in tests)
+// implements this. Every call comes on the UI thread except RunLater, which any thread may
+// call. The core decides; the front only reads its controls and paints what it is told.
+class TServerFront {
+public:
+    virtual ~TServerFront() = default;
+
+    // --- what the core reads
+    virtual THostPanelSnapshot ReadPanel() const = 0;
+    // The window's values (buttons, position, addresses, selectors, boxes, names) from the
+    // settings, in the order the settings file gives; and back into `settings` for the save.
+    virtual void ApplySettings(const TSettings& settings) = 0;
+    virtual void GatherSettings(TSettings& settings) const = 0;
+
+    // --- what the core shows
+    virtual void SetWindowHeight(int height) = 0;
+    virtual void SetAddressesEditable(bool editable) = 0;
+    // Host 1..4: true paints the address field green, false red.
+    virtual void PaintLink(int host, bool green) = 0;
+    // One batch of log lines joined by CR LF; the view keeps kLogViewMaxLines lines.
+    virtual void AppendLog(const std::string& batch) = 0;
+    // Diagnostics label 1..8 (LabelDmx1..LabelDmx8).
+    virtual void SetDmxLabel(int label, const std::string& text) = 0;
+    virtual void SetPortLabel(const std::string& text) = 0;
+    // A start-up message: modal, returns when the operator has dismissed it.
+    virtual void ShowStartupMessage(const std::string& text) = 0;
+    // The error report: never modal, returns at once. `newEpisode` is false when the text
+    // replaces the one of the fault episode under way (update the box on screen).
+    virtual void ShowErrorReport(const std::string& text, bool newEpisode) = 0;
+    // A failed save of the settings; `interactive` is false after a signal or a session end,
+    // when nobody may be there to dismiss a box.
+    virtual void ReportSaveFailure(const std::string& text, bool interactive) = 0;
+
+    // --- the send timer and the reply listener, both served on the UI thread
+    // Calls the core's tmrSendTimer every `intervalMs` milliseconds from now on.
+    virtual void StartTicks(int intervalMs) = 0;
+    virtual void StopTicks() = 0;
+    // Calls the core's HandleReplies whenever the socket `handle` is readable.
+    virtual void WatchReplies(std::intptr_t handle) = 0;
+    virtual void StopWatchingReplies() = 0;
+
+    // --- from any thread: run `task` on the UI thread later. Never waits; a task still
+    // queued when the front is gone is dropped.
+    virtual void RunLater(std::function<void()> task) = 0;
+};
+
+}  // namespace tess
