@@ -4,12 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "app/Lifecycle.h"
+
 class QWidget;
 
 namespace tess {
-
-// The title of the program's message boxes and error reports.
-inline constexpr const char* kApplicationTitle = "For Transmit Tessavirel Data";
 
 // A fault that recurs on every tick is one episode and shows one report. The episode ends
 // with the first tick that completes without an error. A different text within an episode

@@ -23,18 +23,6 @@
 #include "platform/DayTime.h"
 #include "transport/SendCycle.h"
 
-namespace tess {
-
-namespace {
-std::atomic<bool> gTerminating{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the mark is set from signal handlers");
-}  // namespace
-
-void MarkTerminating() { gTerminating.store(true); }
-bool IsTerminating() { return gTerminating.load(); }
-
-}  // namespace tess
-
 namespace {
 
 constexpr int kCollapsedHeight = 180;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Lifecycle.h"
+#include "app/MainFormControls.h"
 #include "app/Settings.h"
 #include "input/UniverseRegions.h"
 #include "log/TLogThreadCallback.h"
@@ -33,14 +35,6 @@ class TLogThread;
 namespace tess {
 
 class TSendCycle;
-
-// The log view keeps this many of the newest lines.
-constexpr int kLogViewMaxLines = 20000;
-
-// The process-wide terminating mark: set once by closing the window or by a shutdown
-// signal, never cleared. Safe to set from a signal handler.
-void MarkTerminating();
-bool IsTerminating();
 
 }  // namespace tess
 
