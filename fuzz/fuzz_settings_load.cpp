@@ -102,7 +102,7 @@ void CheckInvariants(const tess::TSettings& s) {
         std::fprintf(stderr, "fuzz_settings_load: both transport buttons on\n");
         std::abort();
     }
-    if (s.SendPacketSize() > tess::kMaxSendPacketSize) {
+    if (s.SendPacketSize() > tess::wire::kMaxPacketSize) {
         std::fprintf(stderr, "fuzz_settings_load: send packet size %u too large\n",
                      static_cast<unsigned>(s.SendPacketSize()));
         std::abort();

@@ -6,10 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace tess {
+#include "transport/WireFormat.h"
 
-// The largest frame size that fits a 1052-byte send buffer (frame, checksum, stamp).
-constexpr std::uint16_t kMaxSendPacketSize = 1043;
+namespace tess {
 
 struct TSettings {
     // MainData: numeric values, each held as 16 bits (larger values keep their low bits).
@@ -33,10 +32,9 @@ struct TSettings {
     std::array<bool, 4> CheckBox{false, false, false, false};
     std::array<std::string, 4> EditName{"No Name A", "No Name B", "No Name C", "No Name D"};
 
-    // The frame size used for sending: PacketSize capped to what fits the send buffer.
-    std::uint16_t SendPacketSize() const {
-        return PacketSize > kMaxSendPacketSize ? kMaxSendPacketSize : PacketSize;
-    }
+    // The frame size used for sending: PacketSize by the wire format's one rule (capped
+    // to what fits a send buffer); PacketSize itself stays as written.
+    std::uint16_t SendPacketSize() const { return wire::SendPacketSize(PacketSize); }
 };
 
 // A failed save; what() names the file's full path.

@@ -2,6 +2,7 @@
 #include "transport/ClientConnectionUnit.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -22,6 +23,11 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
       FSize(size),
       FIndex(index),
       FSource(ValidFrameSize(size) ? source : nullptr) {
+    tess::wire::PutLengthPrefix(FSize, FLengthPrefix);
+    FSendedLine = "Sended data to " + FClient.RemoteHost();
+    FRecievedLine = FClient.RemoteHost() + " recieved data";
+    FConnectedLine = "Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort();
+    FDisconnectedLine = "Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort();
     FClient.SetOnConnect([this] { ClientConnected(); });
     FClient.SetOnDisconnect([this] { ClientDisconnected(); });
     FThread = std::thread(&TClientConnectionThread::Execute, this);
@@ -66,21 +72,23 @@ void TClientConnectionThread::Execute() {
         if (!FClient.Connected()) continue;
         if (!TakeFrame(frame)) continue;
 
-        if (!FClient.WriteFrame(frame.data(), frame.size(), tess::TcpClient::kWriteTimeoutMs)) {
+        // The length prefix and the frame, composed here, leave in one gathered write.
+        const std::span<const std::uint8_t> parts[] = {FLengthPrefix, frame};
+        if (!FClient.Write(parts, tess::TcpClient::kWriteTimeoutMs)) {
             FClient.Disconnect();
             continue;
         }
-        if (FCallback) FCallback->Log("Sended data to " + FClient.RemoteHost());
+        if (FCallback) FCallback->Log(FSendedLine);
 
         std::uint8_t echo = 0;
         if (!FClient.ReadByte(echo, tess::TcpClient::kEchoTimeoutMs)) {
             FClient.Disconnect();
             continue;
         }
-        if (echo == frame.back()) {
+        if (tess::wire::EchoAcknowledges(echo, frame.back())) {
             if (FCallback) {
                 FCallback->SetLinkState(FIndex, true);
-                FCallback->Log(FClient.RemoteHost() + " recieved data");
+                FCallback->Log(FRecievedLine);
             }
         } else {
             FClient.Disconnect();
@@ -92,11 +100,11 @@ void TClientConnectionThread::Execute() {
 void TClientConnectionThread::ClientConnected() {
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, true);
-    FCallback->Log("Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+    FCallback->Log(FConnectedLine);
 }
 
 void TClientConnectionThread::ClientDisconnected() {
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, false);
-    FCallback->Log("Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+    FCallback->Log(FDisconnectedLine);
 }
