@@ -12,7 +12,9 @@
 //   echo to next:  from this host's echo of a frame to the first byte of the next frame
 //                  (the server's turn-around plus the wait for its next tick).
 // With --pid-file, the process named in that file (read when measuring starts) has its
-// CPU time (utime + stime from /proc/<pid>/stat) taken over the window.
+// CPU time (utime + stime from /proc/<pid>/stat) and its wake-ups (the voluntary and the
+// involuntary context switches of all its threads, /proc/<pid>/task/*/status) taken over
+// the window.
 // With --fill-regions, the eight universe regions are created (under a lock file shared
 // with the end-to-end tests), filled with full universes, and removed at the end.
 #include <arpa/inet.h>
@@ -312,6 +314,32 @@ long long CpuTicks(long pid) {
     return (utime < 0 || stime < 0) ? -1 : utime + stime;
 }
 
+// Context switches of all threads of `pid` so far: voluntary (the thread slept and was
+// woken) and involuntary (it was preempted). {-1, -1} when the process is gone.
+struct Switches {
+    long long Voluntary = -1;
+    long long Involuntary = -1;
+};
+
+Switches ContextSwitches(long pid) {
+    Switches total;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            long long* field = nullptr;
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) field = &total.Voluntary;
+            if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) field = &total.Involuntary;
+            if (field == nullptr) continue;
+            if (*field < 0) *field = 0;
+            *field += std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return total;
+}
+
 long ReadPid(const std::string& path) {
     std::ifstream in(path);
     long pid = 0;
@@ -385,9 +413,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(windowStart);
     const long pid = options.PidFile.empty() ? 0 : ReadPid(options.PidFile);
     const long long cpuStart = pid > 0 ? CpuTicks(pid) : -1;
+    const Switches switchesStart = pid > 0 ? ContextSwitches(pid) : Switches{};
     const auto cpuWallStart = Clock::now();
     std::this_thread::sleep_until(windowEnd);
     const long long cpuEnd = pid > 0 ? CpuTicks(pid) : -1;
+    const Switches switchesEnd = pid > 0 ? ContextSwitches(pid) : Switches{};
     const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuWallStart).count();
     gStop = true;
     for (auto& t : threads) t.join();
@@ -413,6 +443,12 @@ int main(int argc, char** argv) {
         const double seconds = static_cast<double>(cpuEnd - cpuStart) /
                                static_cast<double>(::sysconf(_SC_CLK_TCK));
         std::printf("CPU %s %.2f %.1f\n", options.Label.c_str(), seconds, 100.0 * seconds / cpuWall);
+    }
+    if (switchesStart.Voluntary >= 0 && switchesEnd.Voluntary >= 0 && cpuWall > 0) {
+        std::printf("WAKE %s %.0f %.0f\n", options.Label.c_str(),
+                    static_cast<double>(switchesEnd.Voluntary - switchesStart.Voluntary) / cpuWall,
+                    static_cast<double>(switchesEnd.Involuntary - switchesStart.Involuntary) /
+                        cpuWall);
     }
     return 0;
 }
