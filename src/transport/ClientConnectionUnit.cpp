@@ -44,19 +44,32 @@ TClientConnectionThread::~TClientConnectionThread() {
 }
 
 void TClientConnectionThread::PostFrame() {
-    std::lock_guard<std::mutex> guard(FLock);
-    if (FSource != nullptr) {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FSource == nullptr) {
+            FHasData = false;
+            FEvent.Reset();
+            return;
+        }
         std::copy(FSource, FSource + FBuffer.size(), FBuffer.begin());
         FHasData = true;
-        FEvent.Set();
-    } else {
-        FHasData = false;
-        FEvent.Reset();
     }
+    // Signalled once the lock is released: the worker this wakes, often on this very
+    // processor and ahead of this thread, must not find the mailbox still locked and
+    // sleep a second time. A signal that comes after the worker already took the frame
+    // is reset by its next look at the empty mailbox.
+    FEvent.Set();
+}
+
+bool TClientConnectionThread::FrameWaiting() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FHasData) FEvent.Reset();
+    return FHasData;
 }
 
 bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
     std::lock_guard<std::mutex> guard(FLock);
+    if (!FHasData) FEvent.Reset();
     if (!FHasData || !FClient.Connected()) return false;
     frame = FBuffer;
     FHasData = false;
@@ -68,7 +81,9 @@ void TClientConnectionThread::Execute() {
     std::vector<std::uint8_t> frame(FBuffer.size());
     while (!FTerminated.load()) {
         if (!FEvent.WaitFor(kEventWaitMs)) continue;
-        if (!FClient.Connected()) FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
+        // A connection is only made for a frame that waits.
+        if (!FClient.Connected() && FrameWaiting())
+            FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
         if (!FClient.Connected()) continue;
         if (!TakeFrame(frame)) continue;
 

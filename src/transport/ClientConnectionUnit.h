@@ -37,7 +37,10 @@ public:
 
 private:
     void Execute();
+    // Under FLock: whether a frame waits in the mailbox; resets FEvent when none does.
+    bool FrameWaiting();
     // Under FLock: moves a waiting frame into `frame` while connected; true if it did.
+    // Resets FEvent when the mailbox is left empty.
     bool TakeFrame(std::vector<std::uint8_t>& frame);
     void ClientConnected();
     void ClientDisconnected();

@@ -6,7 +6,8 @@
 // fixed bytes and their checksum, default N = 1029) go to 127.0.0.71..74 at port N, each
 // as one gathered write of the length prefix and the frame, and then the four one-byte
 // echoes are read with blocking reads. Four connections, made once; no log, no window, no
-// regions. Ends after S seconds (default: on SIGTERM or SIGINT) or when a host fails.
+// regions. Ends after S seconds, on SIGTERM or SIGINT, or when a host closes its
+// connection (exit status 0); a failed write or a wrong echo ends it with status 1.
 // Loopback only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
             tess::wire::SealFrame(source, frames[h]);
             iovec parts[2] = {{prefix.data(), prefix.size()}, {frames[h].data(), frames[h].size()}};
             if (!WriteAll(fds[h], parts, 2)) {
+                if (errno == EPIPE || errno == ECONNRESET) return 0;  // the host ended
                 std::fprintf(stderr, "write to %s failed\n", kAddresses[h]);
                 return 1;
             }
@@ -147,6 +149,11 @@ int main(int argc, char** argv) {
                 got = ::recv(fds[h], &echo, 1, 0);
             } while (got < 0 && errno == EINTR && !gStop);
             if (gStop) break;
+            // The hosts close their connections when their measuring ends.
+            if (got == 0 || (got < 0 && errno == ECONNRESET)) {
+                gStop = 1;
+                break;
+            }
             if (got != 1 || !tess::wire::EchoAcknowledges(echo, frames[h].back())) {
                 std::fprintf(stderr, "no echo from %s\n", kAddresses[h]);
                 return 1;
