@@ -19,8 +19,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Windows Vista and later: inet_ntop, WSAPoll and the rest of the modern Winsock API.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
-# A few POSIX header names that only pull in Winsock's byte-order helpers.
-include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/mingw-include)
 
 # GoogleTest built from Debian's sources (see gtest-mingw/GTestConfig.cmake).
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw CACHE PATH "GoogleTest for the MinGW build")

@@ -102,11 +102,6 @@ void CheckInvariants(const tess::TSettings& s) {
         std::fprintf(stderr, "fuzz_settings_load: both transport buttons on\n");
         std::abort();
     }
-    if (s.SendPacketSize() > tess::kMaxSendPacketSize) {
-        std::fprintf(stderr, "fuzz_settings_load: send packet size %u too large\n",
-                     static_cast<unsigned>(s.SendPacketSize()));
-        std::abort();
-    }
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void TServer::TState::Create() {
 
     const bool cycleMade = Step(TServerStep::SendCycle, failures, [&] {
         TTransportSettings transport;
-        transport.PacketSize = Settings.SendPacketSize();
+        transport.PacketSize = Settings.PacketSize;  // the send cycle caps it
         transport.Port = Settings.Port;
         transport.portUDPClient = Settings.portUDPClient;
         transport.portUDPServer = Settings.portUDPServer;

@@ -8,9 +8,6 @@
 
 namespace tess {
 
-// The largest frame size that fits a 1052-byte send buffer (frame, checksum, stamp).
-constexpr std::uint16_t kMaxSendPacketSize = 1043;
-
 struct TSettings {
     // MainData: numeric values, each held as 16 bits (larger values keep their low bits).
     std::uint16_t TmrFriq = 20;
@@ -32,11 +29,6 @@ struct TSettings {
     std::array<int, 4> ComboBox{1, 3, 5, 7};
     std::array<bool, 4> CheckBox{false, false, false, false};
     std::array<std::string, 4> EditName{"No Name A", "No Name B", "No Name C", "No Name D"};
-
-    // The frame size used for sending: PacketSize capped to what fits the send buffer.
-    std::uint16_t SendPacketSize() const {
-        return PacketSize > kMaxSendPacketSize ? kMaxSendPacketSize : PacketSize;
-    }
 };
 
 // A failed save; what() names the file's full path.

@@ -46,18 +46,34 @@ void TLogThread::AddLine(const std::string& text) {
     if (text.empty()) {
         return;
     }
-    std::lock_guard<std::mutex> guard(FLock);
-    // The stamp is taken under the lock, so stamps never decrease along FLines.
-    std::string line = tess::FormatDayTimeStamp(FClock(), FTimeSeparator);
-    line += ": ";
-    line += text;
-    FLines.push_back(std::move(line));
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        // The stamp is taken under the lock, so stamps never decrease along FLines.
+        std::string line = tess::FormatDayTimeStamp(FClock(), FTimeSeparator);
+        line += ": ";
+        line += text;
+        FLines.push_back(std::move(line));
+    }
+    bool idle = false;
+    {
+        std::lock_guard<std::mutex> wakeGuard(FWakeLock);
+        FLineWaiting = true;
+        idle = FIdle;
+    }
+    if (idle) FWake.notify_all();
 }
 
 bool TLogThread::PauseOrTerminated() {
     std::unique_lock<std::mutex> wakeGuard(FWakeLock);
     FWake.wait_for(wakeGuard, kPause, [this] { return FTerminated; });
     return FTerminated;
+}
+
+void TLogThread::WaitForLine() {
+    std::unique_lock<std::mutex> wakeGuard(FWakeLock);
+    FIdle = true;
+    FWake.wait(wakeGuard, [this] { return FTerminated || FLineWaiting; });
+    FIdle = false;
 }
 
 void TLogThread::Execute() {
@@ -71,10 +87,16 @@ void TLogThread::Execute() {
         terminated = PauseOrTerminated();
         taken.clear();
         {
+            std::lock_guard<std::mutex> wakeGuard(FWakeLock);
+            FLineWaiting = false;
+        }
+        {
             std::lock_guard<std::mutex> guard(FLock);
             taken.swap(FLines);
         }
         if (taken.empty()) {
+            // Nothing came during the pause: the next pause starts with the next line.
+            if (!terminated) WaitForLine();
             continue;
         }
         std::string text;

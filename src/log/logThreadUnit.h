@@ -28,6 +28,9 @@ private:
     void Execute();
     // Waits out the 50 ms pause, or less once termination is requested; true if it is.
     bool PauseOrTerminated();
+    // After a take that found nothing: sleeps until a line is handed in or termination is
+    // requested, so an idle log (logging off) costs no wake-ups.
+    void WaitForLine();
 
     TLogThreadCallback* FCallback;
     std::vector<std::string> FLines;
@@ -38,5 +41,9 @@ private:
     std::mutex FWakeLock;
     std::condition_variable FWake;
     bool FTerminated = false;
+    // Under FWakeLock: a line was handed in since the last take began; the thread sleeps
+    // in WaitForLine.
+    bool FLineWaiting = false;
+    bool FIdle = false;
     std::thread FThread;
 };

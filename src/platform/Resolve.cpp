@@ -1,10 +1,47 @@
-// IPv4 address texts, the same on every system: strict dotted numbers and their printing.
-// The host-name look-up is in ResolveLookup.cpp.
+// IPv4 address texts, the same on every system: the host-text rule, strict dotted numbers
+// and their printing. The host-name look-up is in ResolveLookup.cpp.
 #include "platform/Resolve.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace tess {
+
+namespace {
+
+bool IsLocalhost(const std::string& text) {
+    static constexpr char kLocalhost[] = "localhost";
+    return text.size() == sizeof kLocalhost - 1 &&
+           std::equal(text.begin(), text.end(), kLocalhost, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// An address from its four bytes, the first byte first (network byte order).
+Ipv4 FromBytes(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    Ipv4 address = 0;
+    std::memcpy(&address, bytes, sizeof address);
+    return address;
+}
+
+}  // namespace
+
+std::optional<Ipv4> ResolveHostText(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::optional<Ipv4> address;
+    if (IsLocalhost(text)) {
+        address = FromBytes(127, 0, 0, 1);
+    } else if (text[0] >= '0' && text[0] <= '9') {
+        address = ParseDottedIpv4(text);
+    } else {
+        address = LookupFirstIpv4(text);
+    }
+    // 0.0.0.0 is zero in either byte order.
+    if (address && *address == 0) return std::nullopt;
+    return address;
+}
 
 std::optional<Ipv4> ParseDottedIpv4(const std::string& text) {
     std::uint8_t parts[4];

@@ -1,4 +1,4 @@
-// TcpClient: a stream socket to one remote host with time limits, a frame write and a wake-up.
+// TcpClient: a stream socket to one remote host with time limits, a gathered write and a wake-up.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
 
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 namespace tess {
 
@@ -29,7 +28,7 @@ TcpClient::~TcpClient() {
 
 bool TcpClient::TryConnect(Clock::time_point deadline) {
     if (FWakeFd < 0 || FInterrupted.load()) return false;
-    const std::optional<Ipv4> address = ResolveRemoteHost(FRemoteHost);
+    const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
     const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
     if (!address || !port) return false;
 
@@ -49,24 +48,21 @@ bool TcpClient::TryConnect(Clock::time_point deadline) {
     return error == 0;
 }
 
-bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int timeoutMs) {
+bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int timeoutMs) {
     if (!FConnected || FSocket < 0) return false;
-    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return false;
+    if (parts.size() > kMaxWriteParts) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::uint8_t prefix[4];
-    sockets::PutLengthPrefix(static_cast<std::uint32_t>(length), prefix);
-    iovec parts[2] = {{prefix, sizeof prefix},
-                      {const_cast<std::uint8_t*>(payload), length}};
-    std::size_t first = 0;  // the first part with bytes still to go
-    while (first < 2) {
-        if (parts[first].iov_len == 0) {
-            ++first;
-            continue;
-        }
+    iovec pieces[kMaxWriteParts];
+    std::size_t count = 0;
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        pieces[count++] = {const_cast<std::uint8_t*>(part.data()), part.size()};
+    }
+    std::size_t first = 0;  // the first piece with bytes still to go
+    while (first < count) {
         msghdr message{};
-        message.msg_iov = &parts[first];
-        message.msg_iovlen = 2 - first;
+        message.msg_iov = &pieces[first];
+        message.msg_iovlen = count - first;
         const ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
@@ -75,12 +71,12 @@ bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int 
             continue;
         }
         auto done = static_cast<std::size_t>(sent);
-        while (done > 0 && first < 2) {
-            const std::size_t step = done < parts[first].iov_len ? done : parts[first].iov_len;
-            parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + step;
-            parts[first].iov_len -= step;
+        while (done > 0 && first < count) {
+            const std::size_t step = done < pieces[first].iov_len ? done : pieces[first].iov_len;
+            pieces[first].iov_base = static_cast<std::uint8_t*>(pieces[first].iov_base) + step;
+            pieces[first].iov_len -= step;
             done -= step;
-            if (parts[first].iov_len == 0) ++first;
+            if (pieces[first].iov_len == 0) ++first;
         }
     }
     return true;
@@ -89,13 +85,14 @@ bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int 
 bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
     if (!FConnected || FSocket < 0) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Wait first: the answer to a frame just written is never there yet, so a read
+    // before the wait would only fail.
     for (;;) {
-        const ssize_t got = ::recv(FSocket, &byte, 1, 0);
+        if (WaitForSocket(POLLIN, deadline) != WaitResult::Ready) return false;
+        const ssize_t got = ::recv(FSocket, &byte, 1, MSG_DONTWAIT);
         if (got == 1) return true;
         if (got == 0) return false;  // closed by the host
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (WaitForSocket(POLLIN, deadline) != WaitResult::Ready) return false;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     }
 }
 

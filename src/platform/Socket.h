@@ -1,4 +1,4 @@
-// TcpClient: a stream socket to one remote host with time limits, a frame write and a wake-up.
+// TcpClient: a stream socket to one remote host with time limits, a gathered write and a wake-up.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/Resolve.h"
@@ -28,7 +29,10 @@ public:
     // thousands of attempts a second.
     static constexpr int kFailedConnectMinMs = 100;
 
-    // `remoteHost` is resolved anew at every connect (see ResolveRemoteHost);
+    // The parts one gathered write takes at most.
+    static constexpr std::size_t kMaxWriteParts = 8;
+
+    // `remoteHost` is resolved anew at every connect (see ResolveHostText);
     // `remotePort` is the decimal port number.
     TcpClient(std::string remoteHost, std::string remotePort);
     ~TcpClient();  // closes the socket without running the disconnect event
@@ -47,12 +51,13 @@ public:
     // Opens a new socket and connects it; true when connected (at once if it already
     // was). A failure is silent and leaves no socket open.
     bool Connect(int timeoutMs = kConnectTimeoutMs);
-    // Writes the 4-byte little-endian length and the payload in one gathered write,
-    // going on while the host keeps taking bytes. True only when all 4 + length bytes
-    // went out within the limit. Never raises SIGPIPE.
-    bool WriteFrame(const std::uint8_t* payload, std::size_t length,
-                    int timeoutMs = kWriteTimeoutMs);
-    // Reads one byte; false on a closed connection, an error or no byte in time.
+    // Writes the parts one after the other as one gathered write, going on while the host
+    // keeps taking bytes. True only when every byte went out within the limit; false for
+    // more than kMaxWriteParts parts. Never raises SIGPIPE. The bytes are not looked at.
+    bool Write(std::span<const std::span<const std::uint8_t>> parts,
+               int timeoutMs = kWriteTimeoutMs);
+    // Waits for one byte and reads it; false on a closed connection, an error or no byte
+    // in time.
     bool ReadByte(std::uint8_t& byte, int timeoutMs = kEchoTimeoutMs);
     // If connected: shuts the connection down both ways, marks it not connected and
     // runs the disconnect event. Then closes the socket if one is open.
@@ -61,11 +66,6 @@ public:
     // Any thread: ends the call under way within a few milliseconds and makes every
     // later connect, wait for writing room and wait for a byte fail at once.
     void Interrupt();
-
-    // The address a connect attempt goes to: nothing for an empty text or 0.0.0.0
-    // (never this machine by accident); a text that begins with a decimal digit only as
-    // a dotted IPv4 address; any other text as a host name, its first IPv4 address.
-    static std::optional<Ipv4> ResolveRemoteHost(const std::string& text);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,5 +1,5 @@
-// The parts of TcpClient that are the same on every system: host and port texts, the
-// connect attempt's timing, the frame prefix and the time left to a deadline.
+// The parts of TcpClient that are the same on every system: the port text, the connect
+// attempt's timing and the time left to a deadline.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
 
@@ -28,28 +28,7 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
                                                 : static_cast<int>(ms);
 }
 
-void PutLengthPrefix(std::uint32_t length, std::uint8_t (&prefix)[4]) {
-    prefix[0] = static_cast<std::uint8_t>(length);
-    prefix[1] = static_cast<std::uint8_t>(length >> 8);
-    prefix[2] = static_cast<std::uint8_t>(length >> 16);
-    prefix[3] = static_cast<std::uint8_t>(length >> 24);
-}
-
 }  // namespace sockets
-
-std::optional<Ipv4> TcpClient::ResolveRemoteHost(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::optional<Ipv4> address;
-    if (text[0] >= '0' && text[0] <= '9') {
-        address = ParseDottedIpv4(text);
-    } else {
-        address = LookupFirstIpv4(text);
-    }
-    // 0.0.0.0 (INADDR_ANY, zero in either byte order) names no host; a connect to it
-    // would reach this machine.
-    if (address && *address == 0) return std::nullopt;
-    return address;
-}
 
 bool TcpClient::Connect(int timeoutMs) {
     if (FConnected) return true;

@@ -1,4 +1,4 @@
-// Windows build: TcpClient over Winsock 2, with time limits, a gathered frame write and a wake-up.
+// Windows build: TcpClient over Winsock 2, with time limits, a gathered write and a wake-up.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
 #include "platform/Winsock.h"
@@ -74,7 +74,7 @@ TcpClient::~TcpClient() {
 
 bool TcpClient::TryConnect(Clock::time_point deadline) {
     if (FWakeFd < 0 || FInterrupted.load()) return false;
-    const std::optional<Ipv4> address = ResolveRemoteHost(FRemoteHost);
+    const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
     const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
     if (!address || !port) return false;
 
@@ -105,38 +105,36 @@ bool TcpClient::TryConnect(Clock::time_point deadline) {
     return ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
 }
 
-bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int timeoutMs) {
+bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int timeoutMs) {
     if (!FConnected || FSocket < 0) return false;
-    if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return false;
+    if (parts.size() > kMaxWriteParts) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::uint8_t prefix[4];
-    sockets::PutLengthPrefix(static_cast<std::uint32_t>(length), prefix);
-    WSABUF parts[2];
-    parts[0].len = sizeof prefix;
-    parts[0].buf = reinterpret_cast<char*>(prefix);
-    parts[1].len = static_cast<ULONG>(length);
-    parts[1].buf = reinterpret_cast<char*>(const_cast<std::uint8_t*>(payload));
-    std::size_t first = 0;  // the first part with bytes still to go
-    while (first < 2) {
-        if (parts[first].len == 0) {
-            ++first;
-            continue;
-        }
+    WSABUF pieces[kMaxWriteParts];
+    std::size_t count = 0;
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        // One WSABUF holds at most 4 GiB - 1 bytes.
+        if (part.size() > std::numeric_limits<ULONG>::max()) return false;
+        pieces[count].len = static_cast<ULONG>(part.size());
+        pieces[count].buf = reinterpret_cast<char*>(const_cast<std::uint8_t*>(part.data()));
+        ++count;
+    }
+    std::size_t first = 0;  // the first piece with bytes still to go
+    while (first < count) {
         DWORD sent = 0;
-        if (::WSASend(AsSocket(FSocket), &parts[first], static_cast<DWORD>(2 - first), &sent, 0,
-                      nullptr, nullptr) != 0) {
+        if (::WSASend(AsSocket(FSocket), &pieces[first], static_cast<DWORD>(count - first),
+                      &sent, 0, nullptr, nullptr) != 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
             if (WaitForSocket(kWantWrite, deadline) != WaitResult::Ready) return false;
             continue;
         }
         std::size_t done = sent;
-        while (done > 0 && first < 2) {
-            const std::size_t step = done < parts[first].len ? done : parts[first].len;
-            parts[first].buf += step;
-            parts[first].len -= static_cast<ULONG>(step);
+        while (done > 0 && first < count) {
+            const std::size_t step = done < pieces[first].len ? done : pieces[first].len;
+            pieces[first].buf += step;
+            pieces[first].len -= static_cast<ULONG>(step);
             done -= step;
-            if (parts[first].len == 0) ++first;
+            if (pieces[first].len == 0) ++first;
         }
     }
     return true;
@@ -145,12 +143,14 @@ bool TcpClient::WriteFrame(const std::uint8_t* payload, std::size_t length, int 
 bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
     if (!FConnected || FSocket < 0) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Wait first: the answer to a frame just written is never there yet, so a read
+    // before the wait would only fail.
     for (;;) {
+        if (WaitForSocket(kWantRead, deadline) != WaitResult::Ready) return false;
         const int got = ::recv(AsSocket(FSocket), reinterpret_cast<char*>(&byte), 1, 0);
         if (got == 1) return true;
         if (got == 0) return false;  // closed by the host
         if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-        if (WaitForSocket(kWantRead, deadline) != WaitResult::Ready) return false;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "transport/ClientConnectionUnit.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -22,6 +23,11 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
       FSize(size),
       FIndex(index),
       FSource(ValidFrameSize(size) ? source : nullptr) {
+    tess::wire::PutLengthPrefix(FSize, FLengthPrefix);
+    FSendedLine = "Sended data to " + FClient.RemoteHost();
+    FRecievedLine = FClient.RemoteHost() + " recieved data";
+    FConnectedLine = "Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort();
+    FDisconnectedLine = "Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort();
     FClient.SetOnConnect([this] { ClientConnected(); });
     FClient.SetOnDisconnect([this] { ClientDisconnected(); });
     FThread = std::thread(&TClientConnectionThread::Execute, this);
@@ -38,19 +44,32 @@ TClientConnectionThread::~TClientConnectionThread() {
 }
 
 void TClientConnectionThread::PostFrame() {
-    std::lock_guard<std::mutex> guard(FLock);
-    if (FSource != nullptr) {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FSource == nullptr) {
+            FHasData = false;
+            FEvent.Reset();
+            return;
+        }
         std::copy(FSource, FSource + FBuffer.size(), FBuffer.begin());
         FHasData = true;
-        FEvent.Set();
-    } else {
-        FHasData = false;
-        FEvent.Reset();
     }
+    // Signalled once the lock is released: the worker this wakes, often on this very
+    // processor and ahead of this thread, must not find the mailbox still locked and
+    // sleep a second time. A signal that comes after the worker already took the frame
+    // is reset by its next look at the empty mailbox.
+    FEvent.Set();
+}
+
+bool TClientConnectionThread::FrameWaiting() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FHasData) FEvent.Reset();
+    return FHasData;
 }
 
 bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
     std::lock_guard<std::mutex> guard(FLock);
+    if (!FHasData) FEvent.Reset();
     if (!FHasData || !FClient.Connected()) return false;
     frame = FBuffer;
     FHasData = false;
@@ -62,25 +81,29 @@ void TClientConnectionThread::Execute() {
     std::vector<std::uint8_t> frame(FBuffer.size());
     while (!FTerminated.load()) {
         if (!FEvent.WaitFor(kEventWaitMs)) continue;
-        if (!FClient.Connected()) FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
+        // A connection is only made for a frame that waits.
+        if (!FClient.Connected() && FrameWaiting())
+            FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
         if (!FClient.Connected()) continue;
         if (!TakeFrame(frame)) continue;
 
-        if (!FClient.WriteFrame(frame.data(), frame.size(), tess::TcpClient::kWriteTimeoutMs)) {
+        // The length prefix and the frame, composed here, leave in one gathered write.
+        const std::span<const std::uint8_t> parts[] = {FLengthPrefix, frame};
+        if (!FClient.Write(parts, tess::TcpClient::kWriteTimeoutMs)) {
             FClient.Disconnect();
             continue;
         }
-        if (FCallback) FCallback->Log("Sended data to " + FClient.RemoteHost());
+        if (FCallback) FCallback->Log(FSendedLine);
 
         std::uint8_t echo = 0;
         if (!FClient.ReadByte(echo, tess::TcpClient::kEchoTimeoutMs)) {
             FClient.Disconnect();
             continue;
         }
-        if (echo == frame.back()) {
+        if (tess::wire::EchoAcknowledges(echo, frame.back())) {
             if (FCallback) {
                 FCallback->SetLinkState(FIndex, true);
-                FCallback->Log(FClient.RemoteHost() + " recieved data");
+                FCallback->Log(FRecievedLine);
             }
         } else {
             FClient.Disconnect();
@@ -92,11 +115,11 @@ void TClientConnectionThread::Execute() {
 void TClientConnectionThread::ClientConnected() {
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, true);
-    FCallback->Log("Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+    FCallback->Log(FConnectedLine);
 }
 
 void TClientConnectionThread::ClientDisconnected() {
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, false);
-    FCallback->Log("Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort());
+    FCallback->Log(FDisconnectedLine);
 }

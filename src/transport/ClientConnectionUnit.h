@@ -11,6 +11,7 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/Socket.h"
 #include "transport/TClientConnectionThreadCallback.h"
+#include "transport/WireFormat.h"
 
 // Public interface as used by the send cycle; private fields are the worker's own.
 class TClientConnectionThread {
@@ -29,19 +30,29 @@ public:
     void PostFrame();
 
     // Frame sizes on the wire the worker sends; with any other size it posts nothing.
-    static constexpr std::int32_t kMinFrameSize = 1;
-    static constexpr std::int32_t kMaxFrameSize = 65536;
+    static constexpr std::int32_t kMinFrameSize = tess::wire::kMinTcpFrameSize;
+    static constexpr std::int32_t kMaxFrameSize = tess::wire::kMaxTcpFrameSize;
     // The longest wait for a posted frame before the worker looks at termination again.
     static constexpr int kEventWaitMs = 250;
 
 private:
     void Execute();
+    // Under FLock: whether a frame waits in the mailbox; resets FEvent when none does.
+    bool FrameWaiting();
     // Under FLock: moves a waiting frame into `frame` while connected; true if it did.
+    // Resets FEvent when the mailbox is left empty.
     bool TakeFrame(std::vector<std::uint8_t>& frame);
     void ClientConnected();
     void ClientDisconnected();
 
     tess::TcpClient FClient;
+    // The frame's length prefix and the worker's log lines never change: made once here,
+    // so a frame costs no allocation.
+    std::uint8_t FLengthPrefix[tess::wire::kLengthPrefixSize] = {};
+    std::string FSendedLine;
+    std::string FRecievedLine;
+    std::string FConnectedLine;
+    std::string FDisconnectedLine;
     std::mutex FLock;
     bool FHasData = false;
     std::vector<std::uint8_t> FBuffer;

@@ -1,8 +1,9 @@
 // The tick: read universes, assemble, seal, dispatch; and the transport start and stop.
 #include "transport/SendCycle.h"
 
-#include <algorithm>
-#include <cstring>
+#include <array>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -15,25 +16,31 @@ namespace tess {
 
 namespace {
 
-// Room after the frame: the checksum byte and the 8-byte send time.
-constexpr std::size_t kSealSize = 1 + 8;
-constexpr std::size_t kMaxPacketSize = kSendBufferSize - kSealSize;
-
 const char* const kTransportChanged =
     "The transport was changed while running; the change takes effect at the next start.";
 
-std::string HostLetter(int host) { return std::string(1, static_cast<char>('A' + host - 1)); }
+// The dispatch lines of hosts A..D, made once so a tick builds no text.
+using THostLines = std::array<std::string, kHostCount>;
+THostLines MakeHostLines(const char* prefix) {
+    THostLines lines;
+    for (int h = 0; h < kHostCount; ++h) lines[h] = prefix + std::string(1, static_cast<char>('A' + h));
+    return lines;
+}
+const THostLines& TryToSendLines() {
+    static const THostLines lines = MakeHostLines("Try to send data to ");
+    return lines;
+}
+const THostLines& SendDataLines() {
+    static const THostLines lines = MakeHostLines("Send data to ");
+    return lines;
+}
 
 // The reply handler: a 4-byte datagram carries the size the host received.
 void fUDPServerUDPRead(THostPanel& panel, Ipv4 sender, const std::uint8_t* data,
                        std::size_t length) {
-    if (length != 4) return;
-    const std::uint32_t raw = static_cast<std::uint32_t>(data[0]) |
-                              static_cast<std::uint32_t>(data[1]) << 8 |
-                              static_cast<std::uint32_t>(data[2]) << 16 |
-                              static_cast<std::uint32_t>(data[3]) << 24;
-    const auto size = static_cast<std::int32_t>(raw);
-    panel.AddLog(Ipv4ToText(sender) + " recieved data, size = " + std::to_string(size));
+    const std::optional<std::int32_t> size = wire::ReplySize({data, length});
+    if (!size) return;
+    panel.AddLog(Ipv4ToText(sender) + " recieved data, size = " + std::to_string(*size));
 }
 
 }  // namespace
@@ -42,8 +49,7 @@ TSendCycle::TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callb
                        TUniverseReader reader, TTransportSettings settings)
     : FPanel(panel), FCallback(callback), FReader(std::move(reader)), FSettings(settings) {
     // The send buffer must hold the frame, its checksum and the send time.
-    FSettings.PacketSize =
-        static_cast<std::uint16_t>(std::min<std::size_t>(FSettings.PacketSize, kMaxPacketSize));
+    FSettings.PacketSize = wire::SendPacketSize(FSettings.PacketSize);
 }
 
 TSendCycle::~TSendCycle() { StopTransport(); }
@@ -58,16 +64,8 @@ void TSendCycle::tmrSendTimer() {
     CarryData(FFrames, selections, FTexts);
 
     const std::size_t packetSize = FSettings.PacketSize;
-    for (int h = 0; h < kHostCount; ++h) {
-        const TFrameBuffer& frame = FFrames[h];
-        TSendBuffer& buffer = FSendBuffers[h];
-        std::uint8_t sum = 0;
-        for (std::size_t i = 0; i < packetSize; ++i) {
-            buffer[i] = frame[i];
-            sum = static_cast<std::uint8_t>(sum + frame[i]);
-        }
-        buffer[packetSize] = sum;
-    }
+    for (int h = 0; h < kHostCount; ++h)
+        wire::SealFrame(std::span<const std::uint8_t>(FFrames[h]).first(packetSize), FSendBuffers[h]);
 
     for (int host = 1; host <= kHostCount; ++host)
         if (FPanelNow.HostEnabled[host - 1]) SendBuffer(host);
@@ -84,12 +82,11 @@ void TSendCycle::tmrSendTimer() {
 
 void TSendCycle::SendBuffer(int host) {
     if (host < 1 || host > kHostCount) return;
-    const std::string letter = HostLetter(host);
 
     if (FPanelNow.TcpChosen) {
         if (FConnections.size() < static_cast<std::size_t>(host) || !FConnections[host - 1])
             throw std::runtime_error(kTransportChanged);
-        FPanel.AddLog("Try to send data to " + letter);
+        FPanel.AddLog(TryToSendLines()[host - 1]);
         FConnections[host - 1]->PostFrame();
         return;
     }
@@ -97,12 +94,10 @@ void TSendCycle::SendBuffer(int host) {
     if (!fUDPClient) throw std::runtime_error(kTransportChanged);
     const std::size_t packetSize = FSettings.PacketSize;
     TSendBuffer& buffer = FSendBuffers[host - 1];
-    const auto stamp = static_cast<std::uint64_t>(DayTimeMillisNow());
-    for (int b = 0; b < 8; ++b)
-        buffer[packetSize + 1 + b] = static_cast<std::uint8_t>(stamp >> (8 * b));
+    wire::StampSendTime(buffer, packetSize, DayTimeMillisNow());
     const std::string& address = FPanelNow.HostAddress[host - 1];
-    FPanel.AddLog("Send data to " + letter);
-    fUDPClient->Send(address, buffer.data(), packetSize + kSealSize);
+    FPanel.AddLog(SendDataLines()[host - 1]);
+    fUDPClient->Send(address, buffer.data(), wire::DatagramSize(packetSize));
 }
 
 void TSendCycle::StartTransport() {
@@ -120,7 +115,7 @@ void TSendCycle::StartTransport() {
         return;
     }
 
-    const auto frameSize = static_cast<std::int32_t>(FSettings.PacketSize + 1);
+    const std::int32_t frameSize = wire::TcpFrameSize(FSettings.PacketSize);
     for (int host = 1; host <= kHostCount; ++host) {
         FConnections.push_back(std::make_unique<TClientConnectionThread>(
             FPanelNow.HostAddress[host - 1], FSettings.Port, &FCallback, frameSize, host,

@@ -10,6 +10,7 @@
 #include "input/FrameAssembly.h"
 #include "transport/THostPanel.h"
 #include "transport/TClientConnectionThreadCallback.h"
+#include "transport/WireFormat.h"
 
 class TClientConnectionThread;
 
@@ -18,11 +19,11 @@ namespace tess {
 class TUdpClient;
 class TUdpServer;
 
-constexpr std::size_t kSendBufferSize = 1052;
+constexpr std::size_t kSendBufferSize = wire::kSendBufferSize;
 using TSendBuffer = std::array<std::uint8_t, kSendBufferSize>;
 
 struct TTransportSettings {
-    std::uint16_t PacketSize = 1028;  // P, already capped to what fits a send buffer
+    std::uint16_t PacketSize = 1028;  // P; the send cycle caps it (wire::SendPacketSize)
     std::uint16_t Port = 20000;
     std::uint16_t portUDPClient = 20001;
     std::uint16_t portUDPServer = 20002;

@@ -1,32 +1,11 @@
 // TUdpClient: sends one host's frame datagrams, resolving the host text at every send.
 #include "transport/UdpClient.h"
 
-#include <netinet/in.h>
-
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace tess {
-
-namespace {
-
-bool IsLocalhost(const std::string& host) {
-    static const std::string kLocalhost = "localhost";
-    return host.size() == kLocalhost.size() &&
-           std::equal(host.begin(), host.end(), kLocalhost.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
-
-}  // namespace
-
-std::optional<Ipv4> TUdpClient::ResolveHost(const std::string& host) {
-    if (IsLocalhost(host)) return htonl(INADDR_LOOPBACK);
-    if (auto dotted = ParseDottedIpv4(host)) return dotted;
-    return LookupFirstIpv4(host);
-}
 
 void TUdpClient::Activate(std::uint16_t port) {
     Deactivate();
@@ -44,7 +23,7 @@ void TUdpClient::Send(const std::string& host, const std::uint8_t* data, std::si
     if (!FSocket.IsOpen())
         throw std::runtime_error("Cannot send to host \"" + host +
                                  "\": the UDP client is not active");
-    const std::optional<Ipv4> address = ResolveHost(host);
+    const std::optional<Ipv4> address = ResolveHostText(host);
     if (!address) throw std::runtime_error("Cannot resolve host \"" + host + "\"");
     if (FSocket.SendTo(*address, FPort, data, length)) return;
 

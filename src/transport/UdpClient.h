@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/Resolve.h"
@@ -13,10 +12,6 @@ namespace tess {
 
 class TUdpClient {
 public:
-    // "LOCALHOST" in any letter case is 127.0.0.1, a dotted IPv4 address is taken as it
-    // stands, anything else is looked up and its first IPv4 address used.
-    static std::optional<Ipv4> ResolveHost(const std::string& host);
-
     // Opens the socket (broadcast permitted, any free local port) and sets the
     // destination port. Throws std::runtime_error when the socket cannot be opened.
     void Activate(std::uint16_t port);
@@ -25,7 +20,8 @@ public:
     std::uint16_t Port() const { return FPort; }
     int Fd() const { return FSocket.Fd(); }
 
-    // One datagram of `length` bytes to `host` at the destination port. Throws
+    // One datagram of `length` bytes to `host` (resolved anew by ResolveHostText) at the
+    // destination port. Throws
     // std::runtime_error naming the host when the client is not active, the host does not
     // resolve, the socket fails, the datagram is too large or not all bytes went.
     void Send(const std::string& host, const std::uint8_t* data, std::size_t length);

@@ -12,7 +12,10 @@
 //   echo to next:  from this host's echo of a frame to the first byte of the next frame
 //                  (the server's turn-around plus the wait for its next tick).
 // With --pid-file, the process named in that file (read when measuring starts) has its
-// CPU time (utime + stime from /proc/<pid>/stat) taken over the window.
+// CPU time (the run time of all its threads in /proc/<pid>/task/*/schedstat, to the
+// nanosecond; utime + stime from /proc/<pid>/stat where that is missing) and its wake-ups (the voluntary and the
+// involuntary context switches of all its threads, /proc/<pid>/task/*/status) taken over
+// the window.
 // With --fill-regions, the eight universe regions are created (under a lock file shared
 // with the end-to-end tests), filled with full universes, and removed at the end.
 #include <arpa/inet.h>
@@ -312,6 +315,46 @@ long long CpuTicks(long pid) {
     return (utime < 0 || stime < 0) ? -1 : utime + stime;
 }
 
+// Run time of all threads of `pid` in seconds from their schedstat, or -1.
+double RunSeconds(long pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    long long nanos = -1;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long run = -1;
+        if (!(schedstat >> run)) return -1;
+        nanos = (nanos < 0 ? 0 : nanos) + run;
+    }
+    return nanos < 0 ? -1 : static_cast<double>(nanos) / 1e9;
+}
+
+// Context switches of all threads of `pid` so far: voluntary (the thread slept and was
+// woken) and involuntary (it was preempted). {-1, -1} when the process is gone.
+struct Switches {
+    long long Voluntary = -1;
+    long long Involuntary = -1;
+};
+
+Switches ContextSwitches(long pid) {
+    Switches total;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            long long* field = nullptr;
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) field = &total.Voluntary;
+            if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) field = &total.Involuntary;
+            if (field == nullptr) continue;
+            if (*field < 0) *field = 0;
+            *field += std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return total;
+}
+
 long ReadPid(const std::string& path) {
     std::ifstream in(path);
     long pid = 0;
@@ -385,9 +428,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(windowStart);
     const long pid = options.PidFile.empty() ? 0 : ReadPid(options.PidFile);
     const long long cpuStart = pid > 0 ? CpuTicks(pid) : -1;
+    const double runStart = pid > 0 ? RunSeconds(pid) : -1;
+    const Switches switchesStart = pid > 0 ? ContextSwitches(pid) : Switches{};
     const auto cpuWallStart = Clock::now();
     std::this_thread::sleep_until(windowEnd);
     const long long cpuEnd = pid > 0 ? CpuTicks(pid) : -1;
+    const double runEnd = pid > 0 ? RunSeconds(pid) : -1;
+    const Switches switchesEnd = pid > 0 ? ContextSwitches(pid) : Switches{};
     const double cpuWall = std::chrono::duration<double>(Clock::now() - cpuWallStart).count();
     gStop = true;
     for (auto& t : threads) t.join();
@@ -409,10 +456,19 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(r.Faults),
                     static_cast<unsigned long long>(r.Connections));
     }
-    if (cpuStart >= 0 && cpuEnd >= 0 && cpuWall > 0) {
+    if (runStart >= 0 && runEnd >= 0 && cpuWall > 0) {
+        const double seconds = runEnd - runStart;
+        std::printf("CPU %s %.3f %.2f\n", options.Label.c_str(), seconds, 100.0 * seconds / cpuWall);
+    } else if (cpuStart >= 0 && cpuEnd >= 0 && cpuWall > 0) {
         const double seconds = static_cast<double>(cpuEnd - cpuStart) /
                                static_cast<double>(::sysconf(_SC_CLK_TCK));
         std::printf("CPU %s %.2f %.1f\n", options.Label.c_str(), seconds, 100.0 * seconds / cpuWall);
+    }
+    if (switchesStart.Voluntary >= 0 && switchesEnd.Voluntary >= 0 && cpuWall > 0) {
+        std::printf("WAKE %s %.0f %.0f\n", options.Label.c_str(),
+                    static_cast<double>(switchesEnd.Voluntary - switchesStart.Voluntary) / cpuWall,
+                    static_cast<double>(switchesEnd.Involuntary - switchesStart.Involuntary) /
+                        cpuWall);
     }
     return 0;
 }

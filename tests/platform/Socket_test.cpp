@@ -1,18 +1,15 @@
-// Tests of TcpClient against real hosts on loopback: resolution, frame bytes, events, limits.
+// Tests of TcpClient against real hosts on loopback: gathered writes, events, limits.
 #include "platform/Socket.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <arpa/inet.h>
-#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "transport/LoopbackTcpHost.h"
 
@@ -23,44 +20,6 @@ using test::LoopbackTcpHost;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPrompt = std::chrono::milliseconds(1500);
-
-struct ResolveCase {
-    const char* name;
-    const char* text;
-    std::optional<const char*> address;
-};
-
-void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
-
-class ResolveRemoteHostTest : public ::testing::TestWithParam<ResolveCase> {};
-
-TEST_P(ResolveRemoteHostTest, GivesTheAddressOrNothing) {
-    const ResolveCase& c = GetParam();
-    const std::optional<Ipv4> address = TcpClient::ResolveRemoteHost(c.text);
-    ASSERT_EQ(address.has_value(), c.address.has_value()) << '"' << c.text << '"';
-    if (address) {
-        EXPECT_EQ(Ipv4ToText(*address), *c.address);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ResolveRemoteHostTest,
-    ::testing::Values(
-        ResolveCase{"EmptyIsNoAddress", "", std::nullopt},
-        ResolveCase{"AnyAddressWouldReachThisMachine", "0.0.0.0", std::nullopt},
-        ResolveCase{"DottedAddress", "127.0.0.71", "127.0.0.71"},
-        ResolveCase{"DigitsAreOnlyNumeric", "1.2.3", std::nullopt},
-        ResolveCase{"DigitFirstIsNeverLookedUp", "1abc", std::nullopt},
-        ResolveCase{"NumberAbove255", "127.0.0.256", std::nullopt},
-        ResolveCase{"TrailingBlank", "127.0.0.71 ", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Only a name the machine knows itself, so the look-up never leaves it.
-TEST(ResolveRemoteHost, LooksUpOtherTextsAsHostNames) {
-    const std::optional<Ipv4> address = TcpClient::ResolveRemoteHost("localhost");
-    ASSERT_TRUE(address.has_value());
-    EXPECT_EQ(ntohl(*address) >> 24, 127u);
-}
 
 // A client to `host` that counts its connect and disconnect events.
 class ClientTest : public ::testing::Test {
@@ -111,34 +70,66 @@ TEST_F(ClientTest, FailedConnectsAreSilent) {
     EXPECT_EQ(disconnects, 0);
 }
 
-class WriteFrameTest : public ClientTest, public ::testing::WithParamInterface<std::size_t> {};
+// A gathered write: parts of these sizes, each with its own bytes.
+struct WriteCase {
+    const char* name;
+    std::vector<std::size_t> parts;
+};
 
-TEST_P(WriteFrameTest, SendsTheLittleEndianLengthAndThePayloadAndNothingElse) {
-    const std::size_t length = GetParam();
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteTest : public ClientTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteTest, SendsThePartsInOrderAndNothingElse) {
+    const WriteCase& c = GetParam();
     LoopbackTcpHost host("127.0.0.73");
     Make(host.Address(), host.PortText());
     ASSERT_TRUE(client->Connect());
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
 
-    std::vector<std::uint8_t> payload(length);
-    for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    ASSERT_TRUE(client->WriteFrame(payload.data(), payload.size()));
+    std::vector<std::vector<std::uint8_t>> parts;
+    std::vector<std::span<const std::uint8_t>> spans;
+    std::vector<std::uint8_t> expected;
+    for (std::size_t p = 0; p < c.parts.size(); ++p) {
+        std::vector<std::uint8_t> part(c.parts[p]);
+        for (std::size_t i = 0; i < part.size(); ++i)
+            part[i] = static_cast<std::uint8_t>(i * 7 + p * 31 + 1);
+        expected.insert(expected.end(), part.begin(), part.end());
+        parts.push_back(std::move(part));
+    }
+    for (const auto& part : parts) spans.emplace_back(part);
+    ASSERT_TRUE(client->Write(spans));
     client->Disconnect();
 
     // Everything up to the end of the stream.
-    const std::vector<std::uint8_t> wire = LoopbackTcpHost::Read(fd, 4 + length + 1);
-    ASSERT_EQ(wire.size(), 4 + length);
-    const std::uint32_t n = static_cast<std::uint32_t>(length);
-    EXPECT_EQ(wire[0], n & 0xFF);
-    EXPECT_EQ(wire[1], (n >> 8) & 0xFF);
-    EXPECT_EQ(wire[2], (n >> 16) & 0xFF);
-    EXPECT_EQ(wire[3], n >> 24);
-    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), wire.begin() + 4));
+    EXPECT_EQ(LoopbackTcpHost::Read(fd, expected.size() + 1), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, WriteFrameTest,
-                         ::testing::Values(1, 5, 1029, 65536, 3 * 65536 + 17));
+INSTANTIATE_TEST_SUITE_P(
+    Parts, WriteTest,
+    ::testing::Values(WriteCase{"OneByte", {1}},
+                      WriteCase{"PrefixAndSmallFrame", {4, 5}},
+                      WriteCase{"PrefixAndDefaultFrame", {4, 1029}},
+                      WriteCase{"PrefixAndWorkerLimit", {4, 65536}},
+                      WriteCase{"ManyTimesTheSocketBuffer", {4, 3 * 65536 + 17}},
+                      WriteCase{"EmptyPartsAreSkipped", {0, 3, 0, 2, 0}},
+                      WriteCase{"AsManyPartsAsItTakes", {1, 2, 3, 4, 5, 6, 7, 8}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientTest, AWriteOfMorePartsThanItTakesFailsAndSendsNothing) {
+    LoopbackTcpHost host("127.0.0.73");
+    Make(host.Address(), host.PortText());
+    ASSERT_TRUE(client->Connect());
+    const int fd = host.Accept();
+    ASSERT_GE(fd, 0);
+    const std::uint8_t byte = 1;
+    std::vector<std::span<const std::uint8_t>> parts(TcpClient::kMaxWriteParts + 1,
+                                                     std::span<const std::uint8_t>(&byte, 1));
+    EXPECT_FALSE(client->Write(parts));
+    client->Disconnect();
+    EXPECT_TRUE(LoopbackTcpHost::Read(fd, 1).empty());
+}
 
 TEST_F(ClientTest, ReadByteTakesOneByteAndFailsOnSilenceAndOnClose) {
     LoopbackTcpHost host("127.0.0.74");
@@ -173,7 +164,8 @@ TEST_F(ClientTest, WritesToAHostThatResetTheConnectionFailWithoutSigpipe) {
     const std::uint8_t payload[3] = {1, 2, 3};
     bool failed = false;
     for (int i = 0; i < 5; ++i) {
-        if (!client->WriteFrame(payload, sizeof payload)) failed = true;
+        const std::span<const std::uint8_t> parts[] = {payload};
+        if (!client->Write(parts)) failed = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(failed);
@@ -219,9 +211,9 @@ TEST_P(InterruptTest, EndsTheBlockedCallPromptly) {
     if (GetParam() == Blocked::Write) payload.assign(16 * 1024 * 1024, 0x5A);
     auto call = std::async(std::launch::async, [&] {
         std::uint8_t byte = 0;
-        return GetParam() == Blocked::Write
-                   ? client->WriteFrame(payload.data(), payload.size(), kLong)
-                   : client->ReadByte(byte, kLong);
+        const std::span<const std::uint8_t> parts[] = {payload};
+        return GetParam() == Blocked::Write ? client->Write(parts, kLong)
+                                            : client->ReadByte(byte, kLong);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(call.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

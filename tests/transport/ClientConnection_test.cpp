@@ -293,6 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
     Workers, SilentWorkerTest,
     ::testing::Values(SilentWorker{"EmptyHostText", "", 5, true},
                       SilentWorker{"AnyAddress", "0.0.0.0", 5, true},
+                      // The listening host's own address to a resolver that takes the
+                      // short form; the host-text rule never does, on either transport.
+                      SilentWorker{"ShortDottedForm", "127.73", 5, true},
                       SilentWorker{"NoSource", nullptr, 5, false},
                       SilentWorker{"SizeZero", nullptr, 0, true},
                       SilentWorker{"NegativeSize", nullptr, -1, true},

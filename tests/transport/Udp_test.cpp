@@ -406,21 +406,42 @@ TEST_F(UdpTransportTest, SendFailureEndsTheTickBeforeTheLaterHosts) {
     EXPECT_EQ(panel.labels[0], "A=0");
 }
 
+// The host-text rule itself is tested in tests/platform/Resolve_test.cpp; these check that
+// the UDP sends follow it.
 TEST_F(UdpTransportTest, LocalhostInAnyCaseIsTheLoopbackAddress) {
-    for (const char* name : {"LOCALHOST", "localhost", "LocalHost"})
-        EXPECT_EQ(TUdpClient::ResolveHost(name), Address("127.0.0.1")) << name;
-    EXPECT_EQ(TUdpClient::ResolveHost("127.0.0.73"), Address("127.0.0.73"));
-    EXPECT_FALSE(TUdpClient::ResolveHost("no-such-host..invalid"));
-    EXPECT_FALSE(TUdpClient::ResolveHost(""));
-
     UdpSocket receiver;
     ASSERT_TRUE(receiver.Open());
     ASSERT_TRUE(receiver.Bind(0, Address("127.0.0.1")));
     TUdpClient client;
     client.Activate(receiver.LocalPort());
     const Bytes payload{1, 2, 3};
-    client.Send("LOCALHOST", payload.data(), payload.size());
+    for (const char* name : {"LOCALHOST", "localhost", "LocalHost"}) {
+        client.Send(name, payload.data(), payload.size());
+        EXPECT_EQ(Receive(receiver), payload) << name;
+    }
+}
+
+TEST_F(UdpTransportTest, TextsTheHostRuleRefusesAreNotSentAndSaySo) {
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.Open());
+    ASSERT_TRUE(receiver.Bind(0, Address("127.0.0.73")));
+    TUdpClient client;
+    client.Activate(receiver.LocalPort());
+    const Bytes payload{1, 2, 3};
+    // "127.73" is 127.0.0.73 to a resolver that takes the short form; the TCP workers
+    // never took it, and now neither does UDP.
+    for (const char* text : {"127.73", "0.0.0.0", "", "no-such-host..invalid"}) {
+        try {
+            client.Send(text, payload.data(), payload.size());
+            ADD_FAILURE() << '"' << text << "\" was sent";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Cannot resolve host \"") + text + "\"");
+        }
+    }
+    client.Send("127.0.0.73", payload.data(), payload.size());
+    // Datagrams on loopback are queued at the send: the good one is the only one there.
     EXPECT_EQ(Receive(receiver), payload);
+    EXPECT_FALSE(Receive(receiver, std::chrono::milliseconds(0)).has_value());
 }
 
 TEST_F(UdpTransportTest, ClientSendErrorsNameTheHost) {
