@@ -5,13 +5,8 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
-#ifndef _WIN32
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
+#include "app/ShutdownSignals.h"
 #include "ui/ErrorReport.h"
 #include "ui/mainUnit.h"
 
@@ -30,42 +25,14 @@ void ShutDown() {
     QCoreApplication::quit();
 }
 
-#ifndef _WIN32
-
-// SIGTERM, SIGINT and SIGHUP write a byte here; the UI thread reads it and shuts down.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnShutdownSignal(int) {
-    const int savedErrno = errno;
-    tess::MarkTerminating();
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-bool InstallShutdownSignals() {
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = OnShutdownSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        if (::sigaction(signal, &action, nullptr) != 0) return false;
-    }
-    return true;
-}
-
-void ShutDownFromSignal() {
-    char bytes[16];
-    while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    ShutDown();
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // First of all, so that a signal during the start-up below gets the whole shutdown.
+    if (!tess::InstallShutdownSignals()) {
+        std::perror("tessavirel-server: shutdown signals");
+        return 1;
+    }
     QApplication app(argc, argv);
     // The application title; applicationDisplayName() follows it. A display name of its
     // own is not set, since Qt would append it to the window's caption.
@@ -75,12 +42,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager&) { ShutDown(); });
 #ifndef _WIN32
-    if (!InstallShutdownSignals()) {
-        std::perror("tessavirel-server: shutdown signals");
-        return 1;
-    }
-    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, ShutDownFromSignal);
+    QSocketNotifier signalNotifier(tess::ShutdownSignalFd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
+        tess::DrainShutdownSignals();
+        ShutDown();
+    });
 #endif
 
     auto* form = new TmainForm(TmainForm::ProductionOptions());
