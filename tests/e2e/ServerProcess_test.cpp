@@ -106,15 +106,15 @@ protected:
         const std::string exe = FExe.string();
         const std::string cwd = (FFolder / "cwd").string();
         const std::string output = (FFolder / "output.txt").string();
+        // Blocked before the fork, so the child has them blocked from its first moment.
+        sigset_t signals, before;
+        sigemptyset(&signals);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
+        if (blocked) sigprocmask(SIG_BLOCK, &signals, &before);
         FPid = ::fork();
+        if (FPid != 0 && blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
         ASSERT_GE(FPid, 0);
         if (FPid == 0) {
-            if (blocked) {
-                sigset_t signals;
-                sigemptyset(&signals);
-                for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
-                sigprocmask(SIG_BLOCK, &signals, nullptr);
-            }
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out >= 0) {
