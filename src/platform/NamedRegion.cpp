@@ -1,5 +1,4 @@
-// A named shared-memory region on POSIX shm: create-or-open, map, copy-then-search text read,
-// the owner and mode checks, and following a name that was made anew.
+// A named shared-memory region on POSIX shm: create-or-open (ours only), map, copied text read, following.
 #include "platform/NamedRegion.h"
 
 #include <algorithm>
