@@ -1,4 +1,4 @@
-// The eight universe regions: create-or-open and map at start-up, read per tick, close.
+// The eight universe regions: create-or-open and map at start-up, read and follow per tick, close.
 #include "input/UniverseRegions.h"
 
 #include <utility>
@@ -13,8 +13,8 @@ const std::array<std::string, kUniverseCount> kProductionRegionNames = {
 };
 
 TUniverseRegions::TUniverseRegions(std::array<std::string, kUniverseCount> names,
-                                   MessageCallback message)
-    : FNames(std::move(names)), FMessage(std::move(message)) {
+                                   MessageCallback message, Clock clock)
+    : FNames(std::move(names)), FMessage(std::move(message)), FClock(std::move(clock)) {
     for (auto& region : FRegions) region = std::make_unique<NamedRegion>();
 }
 
@@ -30,9 +30,17 @@ void TUniverseRegions::Open() {
         const bool mapped = created && region.Map();
         if (!mapped && FMessage) FMessage("Donot connect FileMapping" + number + " Dmx!");
     }
+    FNextFollow = FClock() + kFollowInterval;
 }
 
 void TUniverseRegions::ReadAll(TUniverseTexts& texts) {
+    // A restarted publisher makes its regions anew; the ones open here would keep their
+    // last texts for good. One stat per region and second is all this costs a tick.
+    const auto now = FClock();
+    if (now >= FNextFollow) {
+        for (auto& region : FRegions) region->Follow();
+        FNextFollow = now + kFollowInterval;
+    }
     for (int i = 0; i < kUniverseCount; ++i) {
         NamedRegion& region = *FRegions[i];
         if (region.MapPending()) region.Map();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +20,13 @@ class TUniverseRegions {
 public:
     // Shows a start-up message (the window: a modal box; tests: record the text).
     using MessageCallback = std::function<void(const std::string&)>;
+    // The time, for the once-a-second look at the names (tests pass their own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // How often ReadAll looks whether a name was made anew under the open region.
+    static constexpr std::chrono::seconds kFollowInterval{1};
 
-    TUniverseRegions(std::array<std::string, kUniverseCount> names, MessageCallback message);
+    TUniverseRegions(std::array<std::string, kUniverseCount> names, MessageCallback message,
+                     Clock clock = std::chrono::steady_clock::now);
     ~TUniverseRegions();
     TUniverseRegions(const TUniverseRegions&) = delete;
     TUniverseRegions& operator=(const TUniverseRegions&) = delete;
@@ -29,7 +35,10 @@ public:
     // "Donot create FileMapping<N> DMX!" and/or "Donot connect FileMapping<N> Dmx!".
     void Open();
     // Replace each universe text with the region's characters up to the first NUL
-    // (bounded by the mapped size); a region without a view gives the empty text.
+    // (bounded by the region's size and NamedRegion::kTextLimit); a region without a view
+    // gives the empty text. Once every kFollowInterval it first looks whether a publisher
+    // removed and made a name anew, and then reads the new region (no message: this is
+    // not start-up); one made anew by another user reads empty.
     void ReadAll(TUniverseTexts& texts);
     // Unmap and close regions 1..8 in turn (never unlinks them).
     void Close();
@@ -37,6 +46,8 @@ public:
 private:
     std::array<std::string, kUniverseCount> FNames;
     MessageCallback FMessage;
+    Clock FClock;
+    std::chrono::steady_clock::time_point FNextFollow{};
     std::array<std::unique_ptr<NamedRegion>, kUniverseCount> FRegions;
 };
 

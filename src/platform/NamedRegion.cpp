@@ -1,4 +1,4 @@
-// A named shared-memory region on POSIX shm: create-or-open, map, bounded text read.
+// A named shared-memory region on POSIX shm: create-or-open (ours only), map, copied text read, following.
 #include "platform/NamedRegion.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tess {
@@ -26,35 +27,92 @@ std::size_t CurrentSize(int handle) {
     return static_cast<std::size_t>(st.st_size);
 }
 
+// What the name refers to now, without opening it: one stat on the shm file system where
+// there is one (Linux), else an open, fstat and close.
+bool StatName(const std::string& name, struct stat& st) {
+#ifdef __linux__
+    return stat(("/dev/shm/" + name).c_str(), &st) == 0;
+#else
+    const int fd = shm_open(ShmName(name).c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    const bool known = fstat(fd, &st) == 0;
+    close(fd);
+    return known;
+#endif
+}
+
+enum class OpenResult { Opened, Gone, Refused, Failed };
+
+// Opens the existing region `name` for use: it must belong to this program's user, and
+// one that group or others may write is made 0600 first, so no other local user can put
+// values into the rig (or shrink it under the reader).
+OpenResult OpenExisting(const std::string& name, int& fd, struct stat& st) {
+    fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) return OpenResult::Gone;
+        if (errno == EACCES) return OpenResult::Refused;  // another user's, not open to us
+        return OpenResult::Failed;
+    }
+    OpenResult result = OpenResult::Opened;
+    if (fstat(fd, &st) != 0) {
+        result = OpenResult::Failed;
+    } else if (st.st_uid != geteuid()) {
+        result = OpenResult::Refused;
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        if (fchmod(fd, kCreateMode) != 0) result = OpenResult::Refused;
+    }
+    if (result != OpenResult::Opened) {
+        close(fd);
+        fd = -1;
+    }
+    return result;
+}
+
 }  // namespace
 
 NamedRegion::~NamedRegion() { Close(); }
 
 bool NamedRegion::Create(const std::string& name) {
     Close();
+    FName = name;
     const std::string shmName = ShmName(name);
     // Create it ourselves, or open the one another program made first. The open can miss
     // when the other program removes its region between the two calls: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, kCreateMode);
+        struct stat st {};
         if (fd >= 0) {
             // Ours: exactly 0600 whatever the umask, and room for a whole universe text.
             if (fchmod(fd, kCreateMode) != 0 ||
-                ftruncate(fd, static_cast<off_t>(kCreateSize)) != 0) {
+                ftruncate(fd, static_cast<off_t>(kCreateSize)) != 0 || fstat(fd, &st) != 0) {
                 close(fd);
                 shm_unlink(shmName.c_str());  // the unusable region we just made
                 return false;
             }
             FHandle = fd;
+            FDevice = static_cast<std::uint64_t>(st.st_dev);
+            FInode = static_cast<std::uint64_t>(st.st_ino);
             return true;
         }
         if (errno != EEXIST) return false;
-        fd = shm_open(shmName.c_str(), O_RDWR, 0);
-        if (fd >= 0) {
+        switch (OpenExisting(name, fd, st)) {
+        case OpenResult::Opened:
             FHandle = fd;
+            FDevice = static_cast<std::uint64_t>(st.st_dev);
+            FInode = static_cast<std::uint64_t>(st.st_ino);
             return true;
+        case OpenResult::Refused:
+            // Remembered, so that following the name does not try this one again.
+            if (StatName(name, st)) {
+                FDevice = static_cast<std::uint64_t>(st.st_dev);
+                FInode = static_cast<std::uint64_t>(st.st_ino);
+            }
+            return false;
+        case OpenResult::Failed:
+            return false;
+        case OpenResult::Gone:
+            break;
         }
-        if (errno != ENOENT) return false;
     }
     return false;
 }
@@ -86,8 +144,42 @@ void NamedRegion::Close() {
     FView = nullptr;
     FSize = 0;
     FMapPending = false;
-    if (FHandle >= 0) close(FHandle);
+    if (FHandle >= 0) close(static_cast<int>(FHandle));
     FHandle = -1;
+    FName.clear();
+    FDevice = 0;
+    FInode = 0;
+}
+
+NamedRegion::FollowResult NamedRegion::Follow() {
+    if (FName.empty()) return FollowResult::Same;
+    struct stat named {};
+    // A name that is gone (a publisher between its unlink and its new region) keeps
+    // what is open, as it always did.
+    if (!StatName(FName, named)) return FollowResult::Same;
+    if (static_cast<std::uint64_t>(named.st_dev) == FDevice &&
+        static_cast<std::uint64_t>(named.st_ino) == FInode) {
+        return FollowResult::Same;
+    }
+    int fd = -1;
+    struct stat st {};
+    const OpenResult opened = OpenExisting(FName, fd, st);
+    if (opened == OpenResult::Gone || opened == OpenResult::Failed) {
+        return FollowResult::Same;  // looked at again next time
+    }
+    const std::string name = FName;
+    Close();
+    FName = name;
+    if (opened == OpenResult::Refused) {
+        FDevice = static_cast<std::uint64_t>(named.st_dev);
+        FInode = static_cast<std::uint64_t>(named.st_ino);
+        return FollowResult::Refused;
+    }
+    FHandle = fd;
+    FDevice = static_cast<std::uint64_t>(st.st_dev);
+    FInode = static_cast<std::uint64_t>(st.st_ino);
+    Map();  // an unsized one maps later, at a read
+    return FollowResult::Reopened;
 }
 
 std::string NamedRegion::ReadText() const {
@@ -99,22 +191,36 @@ std::string NamedRegion::ReadText() const {
 void NamedRegion::ReadTextInto(std::string& text) const {
     text.clear();
     if (FView == nullptr) return;
-    // Pages past the region's current end fault when touched: read only what is there.
-    const std::size_t bound = std::min(FSize, CurrentSize(FHandle));
-    const void* nul = std::memchr(FView, 0, bound);
-    const std::size_t length =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - FView)
-                       : bound;
-    text.assign(reinterpret_cast<const char*>(FView), length);
+    // One copy through the descriptor, never through the view: another program may shrink
+    // the region at any moment, and a view's pages past the new end fault when touched.
+    // The read stops at the region's end as it is at that moment.
+    text.resize(kTextLimit);
+    ssize_t got = 0;
+    do {
+        got = pread(static_cast<int>(FHandle), text.data(), kTextLimit, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        text.clear();
+        return;
+    }
+    const auto length = static_cast<std::size_t>(got);
+    const void* nul = std::memchr(text.data(), 0, length);
+    text.resize(nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())
+                               : length);
 }
 
 bool NamedRegion::WriteText(const std::string& text) {
     if (FView == nullptr) return false;
-    const std::size_t bound = std::min(FSize, CurrentSize(FHandle));
+    const std::size_t bound = std::min(FSize, CurrentSize(static_cast<int>(FHandle)));
     if (text.size() + 1 > bound) return false;
-    std::memcpy(FView, text.data(), text.size());
-    FView[text.size()] = 0;
-    return true;
+    // Through the descriptor as well: a region shrunk meanwhile must not fault here either.
+    char nul = 0;
+    iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {&nul, 1}};
+    ssize_t put = 0;
+    do {
+        put = pwritev(static_cast<int>(FHandle), parts, 2, 0);
+    } while (put < 0 && errno == EINTR);
+    return put == static_cast<ssize_t>(text.size() + 1);
 }
 
 void NamedRegion::Unlink(const std::string& name) { shm_unlink(ShmName(name).c_str()); }

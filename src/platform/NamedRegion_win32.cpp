@@ -1,4 +1,4 @@
-// Windows build: a named file mapping on the page file: create-or-open, map, bounded text read.
+// Windows build: a named file mapping on the page file: create-or-open, map, copy-then-search text read.
 #include "platform/NamedRegion.h"
 
 #include <windows.h>
@@ -67,11 +67,13 @@ std::string NamedRegion::ReadText() const {
 void NamedRegion::ReadTextInto(std::string& text) const {
     text.clear();
     if (FView == nullptr) return;
-    const void* nul = std::memchr(FView, 0, FSize);
-    const std::size_t length =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - FView)
-                       : FSize;
+    // A view keeps its size, but the publisher may be writing while we read: copy once,
+    // then look for the NUL in the copy, so the text is the bytes of one moment and
+    // never has a NUL inside.
+    const std::size_t length = std::min(FSize, kTextLimit);
     text.assign(reinterpret_cast<const char*>(FView), length);
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
 }
 
 bool NamedRegion::WriteText(const std::string& text) {
@@ -81,6 +83,10 @@ bool NamedRegion::WriteText(const std::string& text) {
     FView[text.size()] = 0;
     return true;
 }
+
+// A mapping with a handle open is the same object for every program that opens its name:
+// there is never another one to follow.
+NamedRegion::FollowResult NamedRegion::Follow() { return FollowResult::Same; }
 
 // A mapping's name goes away with its last handle; there is nothing to remove.
 void NamedRegion::Unlink(const std::string&) {}

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,11 +50,33 @@ std::set<std::string> MappedRegions(pid_t pid) {
     return names;
 }
 
+// The shutdown signal handlers of the process `pid` are in place (its SigCgt mask).
+bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask & (1ull << (SIGTERM - 1))) != 0;
+        }
+    }
+    return false;
+}
+
 // A copy of the executable in a scratch folder of its own, run from another folder so
 // only "beside the executable" can be where hosts.ini goes.
 class ServerProcess : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The production region names are the machine's: one run at a time uses them (the
+        // lock the loopback end-to-end tests and the soak take as well).
+        FLock = ::open("/tmp/tess-production-regions.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(FLock, 0);
+        const auto lockDeadline = Clock::now() + std::chrono::seconds(90);
+        while (::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+            ASSERT_LT(Clock::now(), lockDeadline) << "another run holds the production regions";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         std::string pattern = (fs::temp_directory_path() / "tess-e2e-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FFolder = pattern;
@@ -71,16 +94,25 @@ protected:
         for (const char* name : kRegionNames) tess::NamedRegion::Unlink(name);
         std::error_code ignored;
         fs::remove_all(FFolder, ignored);
+        if (FLock >= 0) ::close(FLock);
     }
 
     fs::path Ini() const { return FFolder / "bin" / "hosts.ini"; }
     std::string Output() const { return ReadFile(FFolder / "output.txt"); }
 
-    void Start() {
+    // `blocked`: start it as a launcher may, with the shutdown signals blocked, so one that
+    // comes before the program has taken them waits until it has.
+    void Start(bool blocked = false) {
         const std::string exe = FExe.string();
         const std::string cwd = (FFolder / "cwd").string();
         const std::string output = (FFolder / "output.txt").string();
+        // Blocked before the fork, so the child has them blocked from its first moment.
+        sigset_t signals, before;
+        sigemptyset(&signals);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
+        if (blocked) sigprocmask(SIG_BLOCK, &signals, &before);
         FPid = ::fork();
+        if (FPid != 0 && blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
         ASSERT_GE(FPid, 0);
         if (FPid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -117,6 +149,12 @@ protected:
     // The exit status after `signal`, or -1 when the process did not end in time.
     int StopWith(int signal) {
         ::kill(FPid, signal);
+        return WaitForExit();
+    }
+
+    // The exit status (1000 + the signal for a death by signal), or -1 when the process
+    // did not end in time.
+    int WaitForExit() {
         const auto deadline = Clock::now() + std::chrono::seconds(15);
         while (Clock::now() < deadline) {
             int status = 0;
@@ -133,6 +171,7 @@ protected:
     fs::path FFolder;
     fs::path FExe;
     pid_t FPid = -1;
+    int FLock = -1;
 };
 
 struct SignalCase {
@@ -159,6 +198,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, ShutdownSignal,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// SIGTERM during start-up (the application object, its platform plug-in, the settings,
+// the regions, the transport): the run ends right after start-up with the whole shutdown.
+struct EarlySignalCase {
+    const char* name;
+    int afterMs;
+    bool fromProcessStart;  // else from the moment the handlers are in place
+    friend void PrintTo(const EarlySignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlySignal : public ServerProcess, public ::testing::WithParamInterface<EarlySignalCase> {};
+
+TEST_P(EarlySignal, EndsTheRunWithTheWholeShutdown) {
+    const EarlySignalCase& c = GetParam();
+    ASSERT_FALSE(fs::exists(Ini()));
+    const auto started = Clock::now();
+    // Loading the toolkit's libraries before the program's first statement takes tens of
+    // milliseconds on a loaded machine; a signal in that time can only wait when the
+    // launcher blocks it. From the process start, the launcher here does.
+    Start(c.fromProcessStart);
+    auto from = started;
+    if (!c.fromProcessStart) {
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (!CatchesSigterm(FPid)) {
+            ASSERT_LT(Clock::now(), deadline) << "the handlers never came: " << Output();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        from = Clock::now();
+    }
+    std::this_thread::sleep_until(from + std::chrono::milliseconds(c.afterMs));
+    ::kill(FPid, SIGTERM);
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+    EXPECT_EQ(ReadFile(Ini()), tess::test::kDefaultHostsIni);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringStartUp, EarlySignal,
+    ::testing::Values(EarlySignalCase{"Start10ms", 10, true}, EarlySignalCase{"Start20ms", 20, true},
+                      EarlySignalCase{"Start30ms", 30, true}, EarlySignalCase{"Start50ms", 50, true},
+                      EarlySignalCase{"Handlers0ms", 0, false},
+                      EarlySignalCase{"Handlers10ms", 10, false},
+                      EarlySignalCase{"Handlers20ms", 20, false},
+                      EarlySignalCase{"Handlers30ms", 30, false},
+                      EarlySignalCase{"Handlers50ms", 50, false}),
+    [](const ::testing::TestParamInfo<EarlySignalCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ServerProcess, ExistingFileKeepsItsLinesAndValues) {
     const std::string existing =

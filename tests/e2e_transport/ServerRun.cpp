@@ -219,6 +219,18 @@ std::vector<int> ProductionRegions::OtherUsers() {
     return users;
 }
 
+bool ProductionRegions::Remake(int universe, const std::string& text) {
+    const auto index = static_cast<std::size_t>(universe - 1);
+    if (!FOwned) return false;
+    FRegions.at(index) = std::make_unique<tess::NamedRegion>();  // the old one closed
+    tess::NamedRegion::Unlink(kNames[index]);
+    if (!FRegions[index]->Create(kNames[index]) || !FRegions[index]->Map()) return false;
+    struct stat created {};
+    if (::stat(("/dev/shm/" + kNames[index]).c_str(), &created) != 0) return false;
+    FInodes[index] = created.st_ino;
+    return Write(universe, text);
+}
+
 void ProductionRegions::WriteAll(const UniverseTexts& texts) {
     for (int u = 1; u <= 8; ++u) {
         EXPECT_TRUE(Write(u, texts[u - 1])) << "universe " << u;

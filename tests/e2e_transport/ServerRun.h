@@ -59,6 +59,9 @@ public:
     // Writes universe `universe` (1..8) as the publisher does: the text and a NUL.
     bool Write(int universe, const std::string& text);
     void WriteAll(const UniverseTexts& texts);
+    // A restarted publisher: the name of universe `universe` removed and made anew, with
+    // `text` in the new region. The server must follow it there.
+    bool Remake(int universe, const std::string& text);
     // What another program did to the regions meanwhile: wrote other text into them, or
     // removed or replaced a name (the server then reads another region than these);
     // empty when all eight are as this object left them.

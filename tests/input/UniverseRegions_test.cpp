@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,93 @@ TEST_F(UniverseRegionsTest, CloseReleasesTheRegionsButLeavesThemForThePublisher)
 #endif
     regions.Close();  // and again at destruction: harmless
 }
+
+
+#ifndef _WIN32  // a POSIX name made anew; Windows keeps one object while a handle is open
+// The publisher's restart: its old region removed and a new one made under the name.
+void Remake(const std::string& name, const std::string& text) {
+    shm_unlink(("/" + name).c_str());
+    const int fd = MakeRegion(name, 4096, text + '\0');
+    if (fd >= 0) close(fd);
+}
+
+// A user id that is not ours (handing a region over needs root).
+constexpr uid_t kOtherUser = 65534;
+
+class UniverseRegionsFollowTest : public UniverseRegionsTest {
+protected:
+    TUniverseRegions MakeClockedRegions() {
+        return TUniverseRegions(
+            Names(FNames.names()), [this](const std::string& text) { FMessages.push_back(text); },
+            [this] { return FNow; });
+    }
+
+    std::chrono::steady_clock::time_point FNow =
+        std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+};
+
+TEST_F(UniverseRegionsFollowTest, ARegionMadeAnewIsReadFromTheNextLookAtTheNames) {
+    using std::chrono::milliseconds;
+    TUniverseRegions regions = MakeClockedRegions();
+    regions.Open();
+    Remake(FNames(2), "0A0B");
+
+    // Until the names are looked at, the open (now nameless) region is read.
+    TUniverseTexts texts;
+    FNow += milliseconds(500);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "");
+    FNow += milliseconds(500);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "0A0B");
+
+    // Once a second: a restart just after a look is seen at the next one.
+    Remake(FNames(2), "FFEE");
+    Remake(FNames(7), "1234");
+    FNow += milliseconds(999);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "0A0B");
+    EXPECT_EQ(texts[6], "");
+    FNow += milliseconds(1);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "FFEE");
+    EXPECT_EQ(texts[6], "1234");
+
+    // A name gone and not yet back: the region open reads as before.
+    shm_unlink(("/" + FNames(2)).c_str());
+    FNow += milliseconds(1000);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[1], "FFEE");
+    EXPECT_TRUE(FMessages.empty());  // following is not start-up: never a message
+}
+
+TEST_F(UniverseRegionsFollowTest, AnotherUsersRegionIsNeverRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a region to another user";
+    Remake(FNames(3), "0A0B");
+    ASSERT_EQ(chown(("/dev/shm/" + FNames(3)).c_str(), kOtherUser, kOtherUser), 0);
+    TUniverseRegions regions = MakeClockedRegions();
+    regions.Open();
+    const std::vector<std::string> expected = {"Donot create FileMapping3 DMX!",
+                                               "Donot connect FileMapping3 Dmx!"};
+    EXPECT_EQ(FMessages, expected);
+    TUniverseTexts texts;
+    texts.fill("stale");
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[2], "");
+
+    // Made anew by another user under a name that was ours: let go, no message.
+    Remake(FNames(5), "0C0D");
+    FNow += std::chrono::seconds(1);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[4], "0C0D");
+    Remake(FNames(5), "0E0F");
+    ASSERT_EQ(chown(("/dev/shm/" + FNames(5)).c_str(), kOtherUser, kOtherUser), 0);
+    FNow += std::chrono::seconds(1);
+    regions.ReadAll(texts);
+    EXPECT_EQ(texts[4], "");
+    EXPECT_EQ(FMessages, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace tess

@@ -13,24 +13,10 @@
 #endif
 #include <unistd.h>
 
+#include "TestRegionName.h"
+
 namespace tess {
 namespace {
-
-// A region name no other process uses, removed again at the end of the test.
-class TestRegionName {
-public:
-    explicit TestRegionName(const std::string& tag)
-        : FName("tess_test_" + std::to_string(getpid()) + "_" + std::to_string(++Counter) +
-                "_" + tag) {
-        NamedRegion::Unlink(FName);
-    }
-    ~TestRegionName() { NamedRegion::Unlink(FName); }
-    const std::string& str() const { return FName; }
-
-private:
-    static inline int Counter = 0;
-    std::string FName;
-};
 
 #ifndef _WIN32
 // The other party (a publisher): makes and resizes a region by raw shm calls.
@@ -160,7 +146,7 @@ TEST(NamedRegion, ARegionShrunkAfterMappingIsReadWithinItsNewSize) {
     ASSERT_TRUE(region.Create(name.str()));
     ASSERT_TRUE(region.Map());
     ASSERT_EQ(region.MappedSize(), static_cast<std::size_t>(3 * page));
-    EXPECT_EQ(region.ReadText(), std::string(3 * page, 'B'));
+    EXPECT_EQ(region.ReadText(), std::string(NamedRegion::kTextLimit, 'B'));
 
     // Touching the pages past the new end would fault; the read must stay before it.
     publisher.Resize(100);
@@ -172,10 +158,11 @@ TEST(NamedRegion, ARegionShrunkAfterMappingIsReadWithinItsNewSize) {
     EXPECT_EQ(region.ReadText(), "");
     EXPECT_FALSE(region.WriteText(""));
 
-    // Grown past the mapping again: the mapped size still bounds the read.
+    // Grown past the mapping again: the read goes by the region as it is now, up to the
+    // text limit.
     publisher.Resize(4 * page);
     publisher.Write(std::string(4 * page, 'C'));
-    EXPECT_EQ(region.ReadText(), std::string(3 * page, 'C'));
+    EXPECT_EQ(region.ReadText(), std::string(NamedRegion::kTextLimit, 'C'));
 }
 #endif
 

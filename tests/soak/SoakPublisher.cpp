@@ -1,5 +1,6 @@
 // The soak rig's publisher: a chase over all eight universes at a steady rate, with episodes
-// of malformed, over-long, NUL-less, short and odd-length texts at random moments.
+// of malformed, over-long, NUL-less, short and odd-length texts, of regions truncated and
+// regrown under the reader, and of restarts that remove the regions and make them anew.
 #include "SoakPublisher.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ const char* SoakPublisher::KindName(int kind) {
     case kNoNul: return "no-nul";
     case kShort: return "short";
     case kOddLength: return "odd-length";
+    case kTruncate: return "truncate";
+    case kRestart: return "restart";
     default: return "none";
     }
 }
@@ -35,8 +38,10 @@ const char* SoakPublisher::KindName(int kind) {
 SoakPublisher::SoakPublisher(const Clock& clock, const Config& config)
     : FClock(clock), FConfig(config), FRng(config.seed) {
     // Half of the episodes malformed, so that even a short run excludes a few.
-    static constexpr int kWeighted[] = {kBadPair, kBadPair, kBadPair, kLongBadPair, kLongBadPair,
-                                        kOverLong, kOverLong, kNoNul, kShort, kOddLength};
+    static constexpr int kWeighted[] = {kBadPair,  kBadPair,  kBadPair,   kLongBadPair,
+                                        kLongBadPair, kOverLong, kOverLong, kNoNul,
+                                        kShort,    kOddLength, kTruncate, kTruncate,
+                                        kRestart,  kRestart,   kRestart};
     PlanShape shape;
     shape.kinds = static_cast<int>(std::size(kWeighted));
     shape.firstMin = 0.8;
@@ -51,6 +56,9 @@ SoakPublisher::SoakPublisher(const Clock& clock, const Config& config)
     // The first one, still in the warm-up, is malformed: the server's error report is then
     // made before memory and threads are first measured.
     if (!FPlan.empty()) FPlan.front().kind = kBadPair;
+    // Every run, however short, restarts the publisher and truncates regions at least once.
+    if (FPlan.size() > 1) FPlan[1].kind = kRestart;
+    if (FPlan.size() > 2) FPlan[2].kind = kTruncate;
 }
 
 SoakPublisher::~SoakPublisher() {
@@ -60,35 +68,66 @@ SoakPublisher::~SoakPublisher() {
     }
 }
 
+bool SoakPublisher::OpenRegion(const std::string& name, bool fresh, Region& region,
+                               std::string& error) {
+    const std::string shmName = "/" + name;
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL : 0);
+    region.fd = shm_open(shmName.c_str(), flags, 0600);
+    if (region.fd < 0) {
+        error = "shm_open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(region.fd, &st) != 0) {
+        error = "fstat " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (static_cast<std::size_t>(st.st_size) < kRegionSize &&
+        ftruncate(region.fd, static_cast<off_t>(kRegionSize)) != 0) {
+        error = "ftruncate " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    region.size = std::max(kRegionSize, static_cast<std::size_t>(st.st_size));
+    void* view = mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_SHARED, region.fd, 0);
+    if (view == MAP_FAILED) {
+        error = "mmap " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    region.view = static_cast<char*>(view);
+    return true;
+}
+
 bool SoakPublisher::Open(std::string& error) {
     for (const std::string& name : FConfig.names) {
         Region region;
-        const std::string shmName = "/" + name;
-        region.fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (region.fd < 0) {
-            error = "shm_open " + name + ": " + std::strerror(errno);
-            return false;
-        }
-        struct stat st {};
-        if (fstat(region.fd, &st) != 0) {
-            error = "fstat " + name + ": " + std::strerror(errno);
-            return false;
-        }
-        if (static_cast<std::size_t>(st.st_size) < kRegionSize &&
-            ftruncate(region.fd, static_cast<off_t>(kRegionSize)) != 0) {
-            error = "ftruncate " + name + ": " + std::strerror(errno);
-            return false;
-        }
-        region.size = std::max(kRegionSize, static_cast<std::size_t>(st.st_size));
-        void* view = mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_SHARED, region.fd, 0);
-        if (view == MAP_FAILED) {
-            error = "mmap " + name + ": " + std::strerror(errno);
-            return false;
-        }
-        region.view = static_cast<char*>(view);
+        if (!OpenRegion(name, false, region, error)) return false;
         FRegions.push_back(region);
     }
     return true;
+}
+
+// A restart as a publisher does it: its regions removed; made anew when the spell ends.
+void SoakPublisher::RemoveRegions() {
+    for (std::size_t i = 0; i < FRegions.size(); ++i) {
+        Region& region = FRegions[i];
+        if (region.view != nullptr) munmap(region.view, region.size);
+        if (region.fd >= 0) close(region.fd);
+        region = Region{};
+        shm_unlink(("/" + FConfig.names[i]).c_str());
+    }
+    FGone = true;
+    ++FRestarts;
+}
+
+void SoakPublisher::MakeRegionsAnew() {
+    for (std::size_t i = 0; i < FRegions.size(); ++i) {
+        std::string error;
+        if (!OpenRegion(FConfig.names[i], true, FRegions[i], error)) {
+            // Someone else took the name meanwhile: counted by the next check.
+            FRegions[i] = Region{};
+        }
+    }
+    FGone = false;
 }
 
 void SoakPublisher::Run(const std::atomic<bool>& stop) {
@@ -110,6 +149,7 @@ void SoakPublisher::Run(const std::atomic<bool>& stop) {
         if (kind != current) {
             if (kind >= 0) BeginEpisode(kind);
             if (episodeOpen && kind < 0) {
+                if (FGone) MakeRegionsAnew();
                 WriteAll(-1);  // the first good write closes the episode
                 open.end = FClock.Now();
                 FEpisodes.push_back(open);
@@ -129,6 +169,7 @@ void SoakPublisher::Run(const std::atomic<bool>& stop) {
         next += period;
         if (next < FClock.Now() - period) next = FClock.Now();  // no catching up
     }
+    if (FGone) MakeRegionsAnew();
     if (episodeOpen) {
         open.end = FClock.Now();
         FEpisodes.push_back(open);
@@ -165,6 +206,9 @@ void SoakPublisher::BeginEpisode(int kind) {
     case kOddLength:
         FPairs = uniform(0, kUniversePairs - 1);
         break;
+    case kRestart:
+        RemoveRegions();
+        break;
     default:
         break;
     }
@@ -185,8 +229,10 @@ std::string SoakPublisher::ValidText(int universe, std::size_t pairs) const {
 }
 
 void SoakPublisher::WriteAll(int kind) {
+    if (FGone) return;  // nothing to write into until the regions are made anew
     for (int u = 0; u < static_cast<int>(FRegions.size()); ++u) {
         Region& region = FRegions[static_cast<std::size_t>(u)];
+        if (region.view == nullptr) continue;
         const bool hit = kind >= 0 && (FAllUniverses || u == FUniverse);
         if (!hit) {
             // Back to good: clear what an odd text left past the end.
@@ -215,6 +261,9 @@ void SoakPublisher::WriteAll(int kind) {
             text = ValidText(u, FPairs + 1);
             text.pop_back();
             break;
+        case kTruncate:
+            Churn(region, kUniversePairs, u);
+            continue;
         default:
             text = ValidText(u, kUniversePairs);
             break;
@@ -224,11 +273,28 @@ void SoakPublisher::WriteAll(int kind) {
     ++FWrites;
 }
 
+// Truncates the region to 0 or 100 bytes and regrows it a few times in a row, as a
+// publisher that truncates and rewrites on every update does; the last write at full size.
+void SoakPublisher::Churn(Region& region, std::size_t pairs, int universe) {
+    const std::string text = ValidText(universe, pairs);
+    for (int round = 0; round < 8; ++round) {
+        const off_t small = (FRng() & 1) != 0 ? 0 : 100;
+        if (ftruncate(region.fd, small) != 0) return;
+        ++FTruncations;
+        // The view is touched only at full size again: past the end it faults here too.
+        if (ftruncate(region.fd, static_cast<off_t>(region.size)) != 0) return;
+        const std::size_t length =
+            round == 7 ? text.size() : static_cast<std::size_t>(FRng() % (text.size() + 1));
+        Put(region, text.substr(0, length), false);
+    }
+}
+
 void SoakPublisher::CheckRegions() {
+    if (FGone) return;
     for (std::size_t i = 0; i < FRegions.size(); ++i) {
         struct stat mine {}, named {};
         const std::string path = "/dev/shm/" + FConfig.names[i];
-        if (fstat(FRegions[i].fd, &mine) != 0 || stat(path.c_str(), &named) != 0 ||
+        if (FRegions[i].fd < 0 || fstat(FRegions[i].fd, &mine) != 0 || stat(path.c_str(), &named) != 0 ||
             mine.st_ino != named.st_ino) {
             ++FReplaced;
         }

@@ -1,5 +1,6 @@
 // The soak rig's publisher: rewrites the eight universe regions at a steady rate and now and
-// then writes malformed, over-long or otherwise odd texts for a moment.
+// then writes malformed, over-long or otherwise odd texts for a moment, truncates and
+// regrows regions under the server, or restarts (removes its regions and makes them anew).
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,8 @@ public:
         kNoNul,         // the whole region hex digits, no NUL anywhere
         kShort,         // empty or a few pairs
         kOddLength,     // a lone trailing digit
+        kTruncate,      // regions truncated to 0 or 100 bytes and regrown, many times a write
+        kRestart,       // all eight removed for the spell, then made anew
         kKinds
     };
     static const char* KindName(int kind);
@@ -49,6 +52,9 @@ public:
     long Writes() const { return FWrites; }
     // Checks (once a second) that found a region removed or replaced by another program.
     long Replaced() const { return FReplaced; }
+    // Truncations done (to 0 or 100 bytes) and restarts (all eight regions made anew).
+    long Truncations() const { return FTruncations; }
+    long Restarts() const { return FRestarts; }
 
 private:
     struct Region {
@@ -62,6 +68,10 @@ private:
     void WriteAll(int kind);
     void Put(Region& region, const std::string& text, bool scrub);
     void CheckRegions();
+    bool OpenRegion(const std::string& name, bool fresh, Region& region, std::string& error);
+    void RemoveRegions();
+    void MakeRegionsAnew();
+    void Churn(Region& region, std::size_t pairs, int universe);
 
     const Clock& FClock;
     Config FConfig;
@@ -71,6 +81,9 @@ private:
     std::vector<Episode> FEpisodes;
     long FWrites = 0;
     long FReplaced = 0;
+    long FTruncations = 0;
+    long FRestarts = 0;
+    bool FGone = false;  // between a restart's removal and its new regions
 
     // The odd text of the current episode.
     int FUniverse = 0;          // which universe it hits, 0..7

@@ -1,6 +1,7 @@
 // What the soak rig records per host and per publisher episode, for the report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct HostRecord {
     char letter = 'A';
     bool faulty = false;
     std::vector<double> frames;    // arrival times of well-formed frames
+    std::vector<std::uint8_t> firstBytes;  // byte 0 of each of those frames
     long badFrames = 0;            // wrong length or wrong checksum on the wire
     long connections = 0;          // TCP connections accepted
     long replies = 0;              // echoes or reply datagrams sent

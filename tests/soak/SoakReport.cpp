@@ -106,6 +106,42 @@ Recovery TimeRecovery(const Timeline& timeline, const std::vector<double>& frame
     return r;
 }
 
+// After each restart of the publisher (its regions removed, then made anew and written at
+// the episode's end) the host's frames carry the old regions' last values until the
+// server follows the names: the time from the end of the episode to the first frame whose
+// byte 0 differs from the last one before it. The publisher changes that byte with every
+// write, so a stale stretch shows as one repeated value.
+void WriteFollow(const ReportInput& input, const HostRecord& h, const std::string& key,
+                 std::ostream& out) {
+    int checked = 0, late = 0;
+    double worst = 0, sum = 0;
+    for (const Episode& e : input.inputEpisodes) {
+        if (e.kind != "restart" || e.end < input.measureStart || e.end + 3 > input.measureEnd) {
+            continue;
+        }
+        auto it = std::lower_bound(h.frames.begin(), h.frames.end(), e.end);
+        if (it == h.frames.begin() || it == h.frames.end()) continue;
+        const std::size_t last = static_cast<std::size_t>(it - h.frames.begin()) - 1;
+        const std::uint8_t stale = h.firstBytes[last];
+        double took = -1;
+        for (std::size_t i = last + 1; i < h.frames.size() && h.frames[i] < e.end + 3; ++i) {
+            if (h.firstBytes[i] != stale) {
+                took = h.frames[i] - e.end;
+                break;
+            }
+        }
+        ++checked;
+        if (took < 0 || took > input.followLimit) ++late;
+        const double counted = took < 0 ? 3 : took;
+        worst = std::max(worst, counted);
+        sum += counted;
+    }
+    out << key << "follow_checked=" << checked << "\n";
+    out << key << "follow_late=" << late << "\n";
+    out << key << "follow_max_s=" << worst << "\n";
+    out << key << "follow_mean_s=" << (checked > 0 ? sum / checked : 0) << "\n";
+}
+
 }  // namespace
 
 void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faults) {
@@ -121,6 +157,8 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
     out << "excluded_s=" << timeline.ExcludedWithin(m0, m1) << "\n";
     out << "publisher.writes=" << input.publisherWrites << "\n";
     out << "publisher.regions_replaced=" << input.regionsReplaced << "\n";
+    out << "publisher.truncations=" << input.truncations << "\n";
+    out << "publisher.restarts=" << input.restarts << "\n";
     std::map<std::string, int> kinds;
     for (const Episode& e : input.inputEpisodes) ++kinds[e.kind];
     out << "publisher.episodes=" << input.inputEpisodes.size() << "\n";
@@ -160,6 +198,7 @@ void WriteReport(const ReportInput& input, std::ostream& out, std::ostream& faul
         }
         out << key << "frames_while_malformed=" << inside << "\n";
         if (!h.faulty) {
+            WriteFollow(input, h, key, out);
             double maxGap = 0;
             auto it = std::lower_bound(h.frames.begin(), h.frames.end(), m0);
             for (; it != h.frames.end() && std::next(it) != h.frames.end() && *std::next(it) < m1;

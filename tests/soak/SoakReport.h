@@ -24,6 +24,9 @@ struct ReportInput {
     double floodSeconds = 0;
     long publisherWrites = 0;
     long regionsReplaced = 0;
+    long truncations = 0;
+    long restarts = 0;
+    double followLimit = 2.0;  // a restarted publisher's values reach the hosts by then
 };
 
 // Writes key=value lines to `figures` and one line per fault to `faults` (CSV).

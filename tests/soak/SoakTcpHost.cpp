@@ -237,6 +237,7 @@ void TcpSoakHost::OnFrame() {
     for (std::size_t i = 0; i < p; ++i) sum += FFrame[i];
     if ((sum & 0xFFu) == FFrame[p]) {
         FRecord.frames.push_back(now);
+        FRecord.firstBytes.push_back(FFrame[0]);
     } else {
         ++FRecord.badFrames;
     }

@@ -132,6 +132,7 @@ void UdpSoakHost::Drain() {
                                                          LocalMillisSince1899()));
         FRecord.maxStampSkewMs = std::max(FRecord.maxStampSkewMs, skew);
         FRecord.frames.push_back(FClock.Now());
+        FRecord.firstBytes.push_back(FBuffer[0]);
         if (FKind != kSilent) Reply(sender, size);
     }
 }

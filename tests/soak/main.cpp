@@ -267,6 +267,8 @@ int main(int argc, char** argv) {
     input.inputEpisodes = publisher.Episodes();
     input.publisherWrites = publisher.Writes();
     input.regionsReplaced = publisher.Replaced();
+    input.truncations = publisher.Truncations();
+    input.restarts = publisher.Restarts();
     for (auto& h : tcpHosts) input.hosts.push_back(h->Record());
     for (auto& h : udpHosts) input.hosts.push_back(h->Record());
     if (flood) {

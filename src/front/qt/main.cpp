@@ -5,22 +5,17 @@
 
 #include <cstdio>
 #include <memory>
-#ifndef _WIN32
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "app/Lifecycle.h"
 #include "app/Server.h"
+#include "app/ShutdownSignals.h"
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
 
 namespace {
 
-// What closing the window does, for a signal: mark terminating and end the event loop. A message box of the start-up is dismissed first, or its own
-// loop would keep running.
+// What closing the window does, for a signal: mark terminating and end the event loop. A
+// message box of the start-up is dismissed first, or its own loop would keep running.
 void ShutDown() {
     tess::MarkTerminating();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -31,57 +26,28 @@ void ShutDown() {
     QCoreApplication::quit();
 }
 
-#ifndef _WIN32
-
-// SIGTERM, SIGINT and SIGHUP write a byte here; the UI thread reads it and shuts down.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnShutdownSignal(int) {
-    const int savedErrno = errno;
-    tess::MarkTerminating();
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-bool InstallShutdownSignals() {
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = OnShutdownSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        if (::sigaction(signal, &action, nullptr) != 0) return false;
-    }
-    return true;
-}
-
-void ShutDownFromSignal() {
-    char bytes[16];
-    while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    ShutDown();
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // First of all, so that a signal during the start-up below gets the whole shutdown.
+    // Without the handlers the window still comes up; a signal then ends the program
+    // without the save.
+    const bool signalsInstalled = tess::InstallShutdownSignals();
+    if (!signalsInstalled) std::perror("tessavirel-server: shutdown signals");
     QApplication app(argc, argv);
     // The application title; applicationDisplayName() follows it. A display name of its
     // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
 
 #ifndef _WIN32
-    // Without the handlers the window still comes up; a signal then ends the program
-    // without the save.
     std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (InstallShutdownSignals()) {
-        signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app,
-                         ShutDownFromSignal);
-    } else {
-        std::perror("tessavirel-server: shutdown signals");
+    if (signalsInstalled) {
+        signalNotifier =
+            std::make_unique<QSocketNotifier>(tess::ShutdownSignalFd(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app, [] {
+            tess::DrainShutdownSignals();
+            ShutDown();
+        });
     }
 #endif
 

@@ -1,0 +1,55 @@
+// Shutdown signals on POSIX: a self-pipe and handlers that only mark terminating and write to it.
+#include "app/ShutdownSignals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/Lifecycle.h"
+
+namespace tess {
+
+namespace {
+
+// Written by the handlers, read by the UI thread.
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void OnShutdownSignal(int) {
+    const int savedErrno = errno;
+    MarkTerminating();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+bool InstallShutdownSignals() {
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = OnShutdownSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t ours;
+    sigemptyset(&ours);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (::sigaction(signal, &action, nullptr) != 0) return false;
+        sigaddset(&ours, signal);
+    }
+    // A launcher may have left them blocked; one that came meanwhile is handled now.
+    return ::sigprocmask(SIG_UNBLOCK, &ours, nullptr) == 0;
+}
+
+int ShutdownSignalFd() { return gSignalPipe[0]; }
+
+void DrainShutdownSignals() {
+    if (gSignalPipe[0] < 0) return;
+    char bytes[16];
+    while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+}  // namespace tess
