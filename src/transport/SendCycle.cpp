@@ -23,7 +23,8 @@ const char* const kTransportChanged =
 using THostLines = std::array<std::string, kHostCount>;
 THostLines MakeHostLines(const char* prefix) {
     THostLines lines;
-    for (int h = 0; h < kHostCount; ++h) lines[h] = prefix + std::string(1, static_cast<char>('A' + h));
+    for (int h = 0; h < kHostCount; ++h)
+        lines[h] = prefix + std::string(1, static_cast<char>('A' + h));
     return lines;
 }
 const THostLines& TryToSendLines() {
@@ -65,7 +66,8 @@ void TSendCycle::tmrSendTimer() {
 
     const std::size_t packetSize = FSettings.PacketSize;
     for (int h = 0; h < kHostCount; ++h)
-        wire::SealFrame(std::span<const std::uint8_t>(FFrames[h]).first(packetSize), FSendBuffers[h]);
+        wire::SealFrame(std::span<const std::uint8_t>(FFrames[h]).first(packetSize),
+                        FSendBuffers[h]);
 
     for (int host = 1; host <= kHostCount; ++host)
         if (FPanelNow.HostEnabled[host - 1]) SendBuffer(host);

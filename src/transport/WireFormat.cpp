@@ -1,6 +1,8 @@
 // The wire format: frame seal, TCP length prefix and echo, UDP send time, reply size, sizes.
 #include "transport/WireFormat.h"
 
+#include <stdexcept>
+
 namespace tess::wire {
 
 namespace {
@@ -26,6 +28,8 @@ std::uint8_t Checksum(std::span<const std::uint8_t> frame) {
 }
 
 std::uint8_t SealFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> buffer) {
+    if (buffer.size() < frame.size() + kChecksumSize)
+        throw std::out_of_range("the buffer cannot hold the frame and its checksum");
     // Copy and sum in one pass over the bytes.
     std::uint8_t sum = 0;
     std::uint8_t* out = buffer.data();
@@ -47,11 +51,15 @@ std::int32_t ReadLengthPrefix(std::span<const std::uint8_t, kLengthPrefixSize> p
 
 void StampSendTime(std::span<std::uint8_t> buffer, std::size_t packetSize,
                    std::int64_t dayMillis) {
+    if (buffer.size() < DatagramSize(packetSize))
+        throw std::out_of_range("the buffer cannot hold the frame, its checksum and the send time");
     PutLittleEndian(static_cast<std::uint64_t>(dayMillis),
                     buffer.subspan(packetSize + kChecksumSize, kStampSize));
 }
 
 std::int64_t ReadSendTime(std::span<const std::uint8_t> datagram, std::size_t packetSize) {
+    if (datagram.size() < DatagramSize(packetSize))
+        throw std::out_of_range("the datagram is too short for a send time");
     return static_cast<std::int64_t>(
         ReadLittleEndian(datagram.subspan(packetSize + kChecksumSize, kStampSize)));
 }

@@ -51,8 +51,8 @@ constexpr std::size_t DatagramSize(std::size_t packetSize) {
 std::uint8_t Checksum(std::span<const std::uint8_t> frame);
 
 // Copies frame.size() bytes (P) into the front of `buffer` and stores their checksum right
-// after them; the rest of `buffer` is left as it is. Returns the checksum. `buffer` must
-// hold at least P + 1 bytes.
+// after them; the rest of `buffer` is left as it is. Returns the checksum. Throws
+// std::out_of_range, writing nothing, when `buffer` holds fewer than P + 1 bytes.
 std::uint8_t SealFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> buffer);
 
 // ---- TCP ----
@@ -70,11 +70,12 @@ constexpr bool EchoAcknowledges(std::uint8_t echo, std::uint8_t checksum) {
 // ---- UDP ----
 
 // Writes the send time (whole milliseconds since 1899-12-30 00:00 local time) as 8 bytes,
-// little-endian, right after the checksum of a P-byte frame in `buffer`, which must hold
-// DatagramSize(P) bytes.
+// little-endian, right after the checksum of a P-byte frame in `buffer`. Throws
+// std::out_of_range, writing nothing, when `buffer` holds fewer than DatagramSize(P) bytes.
 void StampSendTime(std::span<std::uint8_t> buffer, std::size_t packetSize,
                    std::int64_t dayMillis);
-// The send time stored in a datagram of a P-byte frame.
+// The send time stored in a datagram of a P-byte frame (std::out_of_range when it is
+// shorter than DatagramSize(P)).
 std::int64_t ReadSendTime(std::span<const std::uint8_t> datagram, std::size_t packetSize);
 
 // The size a host's reply reports: a datagram of exactly 4 bytes read as a little-endian

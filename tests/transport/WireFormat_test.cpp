@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,6 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
                                }(),
                                static_cast<std::uint8_t>(514 * 255)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireBounds, ABufferTooSmallIsRefusedAndLeftAsItIs) {
+    const Bytes frame{0x01, 0x02, 0x03, 0x04};
+    Bytes small(frame.size(), 0xEE);  // no room for the checksum
+    EXPECT_THROW(SealFrame(frame, small), std::out_of_range);
+    EXPECT_EQ(small, Bytes(frame.size(), 0xEE));
+
+    Bytes noStamp(DatagramSize(frame.size()) - 1, 0xEE);  // one byte short of the stamp
+    EXPECT_THROW(StampSendTime(noStamp, frame.size(), 1), std::out_of_range);
+    EXPECT_EQ(noStamp, Bytes(DatagramSize(frame.size()) - 1, 0xEE));
+    EXPECT_THROW(ReadSendTime(noStamp, frame.size()), std::out_of_range);
+}
 
 // ---- TCP ----
 
