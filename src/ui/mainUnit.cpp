@@ -60,9 +60,11 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
 
 TmainForm::~TmainForm() { FormDestroy(); }
 
-TmainFormOptions TmainForm::ProductionOptions() {
+TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& settings) {
     TmainFormOptions options;
-    options.IniPath = tess::ExecutableDirectory() + "hosts.ini";
+    options.IniPath = settings.SavePath;
+    options.LoadIniPath = settings.LoadPath;
+    options.FirstLogLine = tess::DescribeSettingsLocation(settings);
     options.RegionNames = tess::kProductionRegionNames;
     options.Message = ShowStartupMessage;
     return options;
@@ -73,7 +75,9 @@ void TmainForm::FormCreate() {
     resize(width(), kCollapsedHeight);
 
     // 2. The settings, onto the controls.
-    ApplySettings(tess::LoadSettings(FOptions.IniPath));
+    const std::string& loadPath =
+        FOptions.LoadIniPath.empty() ? FOptions.IniPath : FOptions.LoadIniPath;
+    ApplySettings(tess::LoadSettings(loadPath));
 
     // 3. The universe regions; a failure shows its messages and start-up goes on.
     auto message = FOptions.Message;
@@ -228,6 +232,7 @@ void TmainForm::logCheckBoxClick() {
     if (tess::IsTerminating()) return;
     const bool on = logCheckBox->isChecked();
     FLogsOn.store(on);
+    if (on && !FOptions.FirstLogLine.empty()) AddLog(std::exchange(FOptions.FirstLogLine, {}));
     resize(width(), on ? kExpandedHeight : kCollapsedHeight);
 }
 

@@ -13,6 +13,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "app/Settings.h"
+#include "app/SettingsLocation.h"
 #include "input/UniverseRegions.h"
 #include "log/TLogThreadCallback.h"
 #include "transport/TClientConnectionThreadCallback.h"
@@ -39,7 +40,11 @@ class TSendCycle;
 }  // namespace tess
 
 struct TmainFormOptions {
+    // The settings file written at shutdown, and the one read at start-up (empty: IniPath).
     std::string IniPath;
+    std::string LoadIniPath;
+    // The log's first line, handed in when "Wiev Logs" is first switched on; empty: none.
+    std::string FirstLogLine;
     std::array<std::string, tess::kUniverseCount> RegionNames;
     // Start-up messages of the universe regions.
     tess::TUniverseRegions::MessageCallback Message;
@@ -61,8 +66,8 @@ public:
     // Runs FormDestroy if the program entry has not.
     ~TmainForm() override;
 
-    // hosts.ini beside the executable, the publisher's region names, modal message boxes.
-    static TmainFormOptions ProductionOptions();
+    // The chosen hosts.ini, the publisher's region names, modal message boxes.
+    static TmainFormOptions ProductionOptions(const tess::TSettingsLocation& settings);
 
     // Shutdown; runs once, after the event loop has ended.
     void FormDestroy();
