@@ -1,10 +1,13 @@
 // Program entry: the application, the main window, the event loop, and shutdown on signals.
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <optional>
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include "app/CommandLine.h"
+#include "app/SettingsLocation.h"
 #include "ui/ErrorReport.h"
 #include "ui/mainUnit.h"
 
@@ -66,7 +71,13 @@ void ShutDownFromSignal() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --version, --help, a refused argument or no display: answered before Qt starts.
+    if (const std::optional<int> status = tess::HandleCommandLine(argc, argv)) return *status;
     QApplication app(argc, argv);
+    if (const std::optional<int> status = tess::RefuseLeftOverArguments(argc, argv)) {
+        return *status;
+    }
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessavirel-server.png")));
     // The application title; applicationDisplayName() follows it. A display name of its
     // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
@@ -83,7 +94,16 @@ int main(int argc, char* argv[]) {
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, ShutDownFromSignal);
 #endif
 
-    auto* form = new TmainForm(TmainForm::ProductionOptions());
+    const tess::TSettingsLocation settings =
+        tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
+    std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    // Said in a box as well, unless no one can see one (off-screen).
+    if (!settings.Problem.empty() && QGuiApplication::platformName() != u"offscreen") {
+        QMessageBox::warning(nullptr, QString::fromUtf8(tess::kApplicationTitle),
+                             QString::fromStdString(settings.Problem));
+    }
+
+    auto* form = new TmainForm(TmainForm::ProductionOptions(settings));
     // A signal during start-up has already ended the run: skip the loop.
     if (!tess::IsTerminating()) {
         form->show();
