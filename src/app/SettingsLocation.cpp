@@ -39,6 +39,18 @@ bool Seed(const std::string& from, const std::string& to) {
     return ReadWholeFile(from, text) == FileReadResult::Read && ReplaceFileAtomically(to, text);
 }
 
+// A program installed under /usr (a package, `make install`) keeps no settings beside
+// itself even where it could, as root can: /usr holds the system's programs, not a
+// user's data, and a package's removal would leave the file behind.
+bool IsSystemProgramFolder(const std::string& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return false;
+#else
+    return folder.rfind("/usr/", 0) == 0;
+#endif
+}
+
 }  // namespace
 
 TSettingsFolders DefaultSettingsFolders() {
@@ -50,7 +62,7 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders& folders, bool p
     const std::string besideProgram = folders.ProgramFolder + kFileName;
 
     TSettingsLocation location;
-    if (writable(folders.ProgramFolder)) {
+    if (!IsSystemProgramFolder(folders.ProgramFolder) && writable(folders.ProgramFolder)) {
         location.LoadPath = location.SavePath = besideProgram;
         return location;
     }
@@ -89,7 +101,7 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders& folders, bool p
 std::string DescribeSettingsLocation(const TSettingsLocation& location) {
     std::string line = "Settings: " + location.SavePath;
     if (location.Place == TSettingsPlace::BesideProgram) return line + " (beside the program)";
-    line += " (the user's settings folder; the program's folder is read-only)";
+    line += " (the user's settings folder; the program's folder takes no settings)";
     if (!location.SeededFrom.empty()) line += ", first copied from " + location.SeededFrom;
     if (location.LoadPath != location.SavePath) line += ", read from " + location.LoadPath;
     if (!location.Problem.empty()) line += "; cannot be saved: " + location.Problem;

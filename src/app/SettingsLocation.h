@@ -43,9 +43,8 @@ TSettingsFolders DefaultSettingsFolders();
 TSettingsLocation ChooseSettingsLocation(const TSettingsFolders& folders, bool prepare);
 
 // One line saying which file is in use and why: for --help, the terminal at start-up and
-// the first line of the run's log. E.g.
-// "Settings: /home/ana/.config/tessavirel/hosts.ini (the user's settings folder; /usr/bin/
-// is read-only)".
+// the first line of the run's log. E.g. "Settings: /home/ana/.config/tessavirel/hosts.ini
+// (the user's settings folder; the program's folder takes no settings)".
 std::string DescribeSettingsLocation(const TSettingsLocation& location);
 
 }  // namespace tess

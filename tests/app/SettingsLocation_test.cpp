@@ -161,6 +161,19 @@ TEST(SettingsLocation, WithoutPrepareNothingIsMadeOrCopied) {
     EXPECT_FALSE(fs::exists(root.Path() / "config"));
 }
 
+#ifndef _WIN32
+// Root may write into /usr/bin, but an installed program keeps its settings in the
+// user's folder all the same.
+TEST(SettingsLocation, ProgramUnderUsrUsesTheUserFolderEvenWhereWritable) {
+    TempFolder root;
+    const std::string user = (root.Path() / "config" / "tessavirel").string() + "/";
+    TSettingsFolders folders{"/usr/bin/", user, [](const std::string&) { return true; }};
+    const TSettingsLocation location = ChooseSettingsLocation(folders, false);
+    EXPECT_EQ(location.Place, TSettingsPlace::UserFolder);
+    EXPECT_EQ(location.SavePath, user + "hosts.ini");
+}
+#endif
+
 TEST(SettingsLocation, DescriptionNamesTheFileAndWhy) {
     TSettingsLocation beside;
     beside.LoadPath = beside.SavePath = "/opt/tess/hosts.ini";
@@ -172,7 +185,7 @@ TEST(SettingsLocation, DescriptionNamesTheFileAndWhy) {
     user.SeededFrom = "/usr/bin/hosts.ini";
     EXPECT_EQ(DescribeSettingsLocation(user),
               "Settings: /home/ana/.config/tessavirel/hosts.ini (the user's settings folder; the "
-              "program's folder is read-only), first copied from /usr/bin/hosts.ini");
+              "program's folder takes no settings), first copied from /usr/bin/hosts.ini");
 }
 
 // The writable check makes a file, so it answers truly for root as well: /proc takes no
