@@ -177,7 +177,8 @@ void TServer::TState::Create() {
     Step(TServerStep::CollapseView, failures, [&] { Front.SetWindowHeight(kCollapsedHeight); });
 
     const bool settingsLoaded = Step(TServerStep::Settings, failures, [&] {
-        Settings = LoadSettings(Options.IniPath);
+        Settings = LoadSettings(Options.LoadIniPath.empty() ? Options.IniPath
+                                                            : Options.LoadIniPath);
         Front.ApplySettings(Settings);
     });
     if (!settingsLoaded) {
@@ -308,9 +309,11 @@ TServer::TServer(TServerFront& front, TServerOptions options)
 
 TServer::~TServer() { FormDestroy(); }
 
-TServerOptions TServer::ProductionOptions() {
+TServerOptions TServer::ProductionOptions(const TSettingsLocation& settings) {
     TServerOptions options;
-    options.IniPath = ExecutableDirectory() + "hosts.ini";
+    options.IniPath = settings.SavePath;
+    options.LoadIniPath = settings.LoadPath;
+    options.FirstLogLine = DescribeSettingsLocation(settings);
     options.RegionNames = kProductionRegionNames;
     return options;
 }
@@ -344,6 +347,9 @@ void TServer::logCheckBoxClick(bool checked) {
     TState& state = *FState;
     if (IsTerminating() || state.Destroyed) return;
     state.LogsOn.store(checked);
+    if (checked && !state.Options.FirstLogLine.empty()) {
+        state.AddLog(std::exchange(state.Options.FirstLogLine, {}));
+    }
     state.Front.SetWindowHeight(checked ? kExpandedHeight : kCollapsedHeight);
 }
 

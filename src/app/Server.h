@@ -10,6 +10,7 @@
 
 #include "app/ServerFront.h"
 #include "app/Settings.h"
+#include "app/SettingsLocation.h"
 
 namespace tess {
 
@@ -42,8 +43,12 @@ const char* ServerStepName(TServerStep step);
 enum class TSessionEvent { EndProposed, EndCancelled, SaveStateRequested, Ended };
 
 struct TServerOptions {
-    // The settings file read at start-up and written back at shutdown.
+    // The settings file written back at shutdown, and read at start-up unless LoadIniPath
+    // names another (the user's folder that cannot be used: see SettingsLocation).
     std::string IniPath;
+    std::string LoadIniPath;
+    // The log's first line, handed in when "Wiev Logs" is first switched on; empty: none.
+    std::string FirstLogLine;
     // The eight region names, region 1 first (the publisher's names in the program).
     std::array<std::string, 8> RegionNames;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
@@ -62,8 +67,8 @@ public:
     TServer(const TServer&) = delete;
     TServer& operator=(const TServer&) = delete;
 
-    // hosts.ini beside the executable and the publisher's region names.
-    static TServerOptions ProductionOptions();
+    // The chosen hosts.ini (the first log line names it) and the publisher's region names.
+    static TServerOptions ProductionOptions(const TSettingsLocation& settings);
 
     // Start-up, before the window shows: collapsed height, settings, regions, port label,
     // log thread, send cycle, transport, send timer. A step that fails is reported through

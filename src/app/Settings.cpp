@@ -4,10 +4,6 @@
 #include "app/IniFile.h"
 #include "platform/AtomicFile.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -251,30 +247,6 @@ void SaveSettings(const std::string& path, const TSettings& s) {
     if (!ReplaceFileAtomically(target.string(), ini.ToString())) {
         throw ESettingsWriteError(message);
     }
-}
-
-std::string ExecutableDirectory() {
-#ifdef _WIN32
-    char exe[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (length == 0 || length >= sizeof exe) {
-        return ".\\";
-    }
-    std::string folder(exe, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    return folder;
-#else
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) {
-        return "./";
-    }
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-#endif
 }
 
 }  // namespace tess

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/AppPaths.h"  // ExecutableDirectory, for the callers that found it here
+
 namespace tess {
 
 struct TSettings {
@@ -48,8 +50,5 @@ void SaveSettings(const std::string& path, const TSettings& settings);
 // The integer reading rule of the settings file (decimal, or hexadecimal after "0x", "0X",
 // "x", "X" or "$"; optional sign; leading blanks; 32-bit range; else `fallback`).
 std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback);
-
-// The folder that holds the running executable, with a trailing '/'.
-std::string ExecutableDirectory();
 
 }  // namespace tess

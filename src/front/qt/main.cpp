@@ -1,13 +1,18 @@
 // Program entry: the application, the main window, the event loop, and shutdown on signals.
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "app/CommandLine.h"
 #include "app/Lifecycle.h"
 #include "app/Server.h"
+#include "app/SettingsLocation.h"
 #include "app/ShutdownSignals.h"
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
@@ -34,7 +39,13 @@ int main(int argc, char* argv[]) {
     // without the save.
     const bool signalsInstalled = tess::InstallShutdownSignals();
     if (!signalsInstalled) std::perror("tessavirel-server: shutdown signals");
+    // --version, --help, a refused argument or no display: answered before Qt starts.
+    if (const std::optional<int> status = tess::HandleCommandLine(argc, argv)) return *status;
     QApplication app(argc, argv);
+    if (const std::optional<int> status = tess::RefuseLeftOverArguments(argc, argv)) {
+        return *status;
+    }
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessavirel-server.png")));
     // The application title; applicationDisplayName() follows it. A display name of its
     // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
@@ -51,7 +62,16 @@ int main(int argc, char* argv[]) {
     }
 #endif
 
-    auto* form = new TmainForm(TmainForm::ProductionOptions());
+    const tess::TSettingsLocation settings =
+        tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
+    std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    // Said in a box as well, unless no one can see one (off-screen).
+    if (!settings.Problem.empty() && QGuiApplication::platformName() != u"offscreen") {
+        QMessageBox::warning(nullptr, QString::fromUtf8(tess::kApplicationTitle),
+                             QString::fromStdString(settings.Problem));
+    }
+
+    auto* form = new TmainForm(TmainForm::ProductionOptions(settings));
     const QMetaObject::Connection sessionEnd = ConnectSessionEnd(app, form->Server());
     // A signal during start-up has already ended the run: skip the loop.
     if (!tess::IsTerminating()) {

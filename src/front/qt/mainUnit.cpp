@@ -42,6 +42,8 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     BuildControls();
     tess::TServerOptions server;
     server.IniPath = FOptions.IniPath;
+    server.LoadIniPath = FOptions.LoadIniPath;
+    server.FirstLogLine = FOptions.FirstLogLine;
     server.RegionNames = FOptions.RegionNames;
     server.SecondsClock = FOptions.SecondsClock;
     server.StepHook = FOptions.StepHook;
@@ -53,10 +55,12 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
 
 TmainForm::~TmainForm() { FormDestroy(); }
 
-TmainFormOptions TmainForm::ProductionOptions() {
-    const tess::TServerOptions server = tess::TServer::ProductionOptions();
+TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& settings) {
+    const tess::TServerOptions server = tess::TServer::ProductionOptions(settings);
     TmainFormOptions options;
     options.IniPath = server.IniPath;
+    options.LoadIniPath = server.LoadIniPath;
+    options.FirstLogLine = server.FirstLogLine;
     options.RegionNames = server.RegionNames;
     return options;
 }

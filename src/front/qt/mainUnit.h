@@ -25,7 +25,11 @@ class QSocketNotifier;
 class QTimer;
 
 struct TmainFormOptions {
+    // The settings file written at shutdown, and the one read at start-up (empty: IniPath).
     std::string IniPath;
+    std::string LoadIniPath;
+    // The log's first line, handed in when "Wiev Logs" is first switched on; empty: none.
+    std::string FirstLogLine;
     std::array<std::string, 8> RegionNames;
     // Start-up messages; empty: a modal box.
     std::function<void(const std::string&)> Message;
@@ -47,8 +51,8 @@ public:
     // Runs FormDestroy if the program entry has not.
     ~TmainForm() override;
 
-    // hosts.ini beside the executable, the publisher's region names, modal message boxes.
-    static TmainFormOptions ProductionOptions();
+    // The chosen hosts.ini, the publisher's region names, modal message boxes.
+    static TmainFormOptions ProductionOptions(const tess::TSettingsLocation& settings);
 
     // Shutdown; runs once, after the event loop has ended.
     void FormDestroy();

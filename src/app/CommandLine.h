@@ -1,0 +1,44 @@
+// The command line: --version, --help, the toolkit's own options, and a clear refusal of
+// anything else, looked at before the toolkit starts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tess {
+
+enum class TCommandAction { Run, PrintVersion, PrintHelp, Refuse };
+
+struct TCommandLine {
+    TCommandAction Action = TCommandAction::Run;
+    // Refuse: the message naming the argument.
+    std::string Message;
+    // The toolkit options that decide which display is used ("-platform", "-display").
+    std::string Platform;
+    std::string Display;
+};
+
+// Reads the arguments after the program name. Our own options are --version and --help
+// (-h); the toolkit's options (-platform NAME, -style=NAME, -reverse, ...) with their
+// values pass; any other argument is refused.
+TCommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+// "tessavirel-server 1.2.3".
+std::string VersionText();
+
+// What the program does, where it keeps hosts.ini (`settingsLine`), the environment and
+// the toolkit options that matter.
+std::string HelpText(const std::string& settingsLine);
+
+// The one line for a machine without a display, with how to run without a window.
+std::string NoDisplayLine(const std::string& reason);
+
+// Everything the program entry does before the toolkit starts: prints the version, the
+// help, a refusal or the no-display line, and gives the exit status (0, 0, 2, 1); nothing
+// when the server is to start.
+std::optional<int> HandleCommandLine(int argc, const char* const argv[]);
+
+// After the toolkit took its options: an argument it left is refused (status 2).
+std::optional<int> RefuseLeftOverArguments(int argc, const char* const argv[]);
+
+}  // namespace tess

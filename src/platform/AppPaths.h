@@ -1,0 +1,24 @@
+// Where the program is and where a user's own settings go: the executable's folder, the
+// user's settings folder, and whether a folder takes new files.
+#pragma once
+
+#include <string>
+
+namespace tess {
+
+// The folder that holds the running executable, with a trailing separator ("./" when the
+// system cannot tell).
+std::string ExecutableDirectory();
+
+// The user's own settings folder for this program, with a trailing separator:
+// $XDG_CONFIG_HOME/tessavirel/, else $HOME/.config/tessavirel/ (only absolute values
+// count, as the XDG rules say); %APPDATA%\Tessavirel\ on Windows. Empty when the
+// environment names no such place. The folder itself may not exist yet.
+std::string UserSettingsDirectory();
+
+// Whether this process can make a file in the existing folder `folder`: tried by making
+// and removing a small scratch file, so it answers truly for root and for read-only mounts
+// alike, where permission bits alone would not.
+bool FolderIsWritable(const std::string& folder);
+
+}  // namespace tess

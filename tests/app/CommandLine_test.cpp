@@ -1,0 +1,94 @@
+// The command line: our options, the toolkit's options that pass, and what is refused.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Version.h"
+
+namespace tess {
+namespace {
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<const char*> args;  // after the program name
+    TCommandAction action;
+    const char* platform = "";
+    const char* display = "";
+    const char* messagePart = "";
+    friend void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineTable : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(CommandLineTable, ReadsTheArguments) {
+    const ArgumentsCase& c = GetParam();
+    std::vector<const char*> argv{"tessavirel-server"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const TCommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.Action, c.action);
+    EXPECT_EQ(line.Platform, c.platform);
+    EXPECT_EQ(line.Display, c.display);
+    EXPECT_NE(line.Message.find(c.messagePart), std::string::npos) << line.Message;
+    if (c.action == TCommandAction::Refuse) {
+        EXPECT_EQ(line.Message.rfind("tessavirel-server: ", 0), 0u) << line.Message;
+    } else {
+        EXPECT_EQ(line.Message, "");
+    }
+}
+
+using A = TCommandAction;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTable,
+    ::testing::Values(
+        ArgumentsCase{"Nothing", {}, A::Run},
+        ArgumentsCase{"Version", {"--version"}, A::PrintVersion},
+        ArgumentsCase{"Help", {"--help"}, A::PrintHelp},
+        ArgumentsCase{"ShortHelp", {"-h"}, A::PrintHelp},
+        ArgumentsCase{"HelpAfterQtOption", {"-style", "fusion", "--help"}, A::PrintHelp},
+        ArgumentsCase{"Platform", {"-platform", "offscreen"}, A::Run, "offscreen"},
+        ArgumentsCase{"PlatformTwoDashes", {"--platform", "xcb"}, A::Run, "xcb"},
+        ArgumentsCase{"Display", {"-display", ":3"}, A::Run, "", ":3"},
+        ArgumentsCase{"StyleJoined", {"-style=fusion", "-reverse"}, A::Run},
+        ArgumentsCase{"QtFlagsAndValues",
+                      {"-widgetcount", "-qwindowgeometry", "400x200+10+10", "-session", "s1"},
+                      A::Run},
+        ArgumentsCase{"UnknownOption", {"--verbose"}, A::Refuse, "", "", "'--verbose'"},
+        ArgumentsCase{"PlainArgument", {"hosts.ini"}, A::Refuse, "", "", "'hosts.ini'"},
+        ArgumentsCase{"LoneDash", {"-"}, A::Refuse, "", "", "'-'"},
+        ArgumentsCase{"MissingValue", {"-platform"}, A::Refuse, "", "", "needs a value"},
+        ArgumentsCase{"VersionWithValueIsNotOurs", {"--version=2"}, A::Refuse, "", "",
+                      "'--version=2'"}),
+    [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(CommandLine, VersionIsTheProjectVersion) {
+    EXPECT_EQ(VersionText(), std::string("tessavirel-server ") + kVersion);
+    EXPECT_STRNE(kVersion, "");
+}
+
+TEST(CommandLine, HelpSaysWhatTheProgramDoesAndWhereSettingsAre) {
+    const std::string help = HelpText("Settings: /somewhere/hosts.ini (beside the program)");
+    for (const char* part : {"DMX512", "TCP or UDP", "Settings: /somewhere/hosts.ini",
+                             "--version", "-platform"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+#ifndef _WIN32
+    for (const char* part : {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME", "DISPLAY"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+#endif
+}
+
+TEST(CommandLine, NoDisplayLineIsOneLineWithTheWayOut) {
+    const std::string line = NoDisplayLine("DISPLAY is not set");
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_NE(line.find("no display could be opened (DISPLAY is not set)"), std::string::npos);
+    EXPECT_NE(line.find("QT_QPA_PLATFORM=offscreen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tess

@@ -1,0 +1,58 @@
+// The log's first line (which settings file the run uses): handed in once, when "Wiev
+// Logs" is first switched on, since lines are only taken while the log is on.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <string>
+#include <vector>
+
+#include "WindowTestSupport.h"
+
+namespace tess::uitest {
+namespace {
+
+std::vector<std::string> MemoLines(QPlainTextEdit* memo) {
+    std::vector<std::string> lines;
+    if (memo->document()->isEmpty()) return lines;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        lines.push_back(block.text().toStdString());
+    }
+    return lines;
+}
+
+class FirstLogLine : public WindowTest {};
+
+TEST_F(FirstLogLine, IsTheFirstLineOnceTheLogIsOn) {
+    WriteIni(kQuietIni);
+    TmainFormOptions options = Options();
+    options.FirstLogLine = "Settings: " + IniPath() + " (beside the program)";
+    FForm = std::make_unique<TmainForm>(options);
+    auto* logs = Control<QCheckBox>("logCheckBox");
+    auto* memo = Control<QPlainTextEdit>("logMemo");
+    ASSERT_TRUE(logs && memo);
+
+    FForm->Server().AddLog("while off");
+    logs->click();
+    FForm->Server().AddLog("first on");
+    ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() == 2; }));
+    logs->click();
+    logs->click();  // on again: the line is not repeated
+    FForm->Server().AddLog("second on");
+    ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() >= 3; }));
+    PumpUntil([] { return false; }, 120);  // let a further batch go by
+
+    const std::vector<std::string> lines = MemoLines(memo);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(": Settings: " + IniPath() + " (beside the program)"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(": first on"), std::string::npos);
+    EXPECT_NE(lines[2].find(": second on"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tess::uitest
