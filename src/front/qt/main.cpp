@@ -13,9 +13,9 @@
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
-#include "app/ShutdownSignals.h"
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
+#include "platform/ShutdownSignals.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     // First of all, so that a signal during the start-up below gets the whole shutdown.
     // Without the handlers the window still comes up; a signal then ends the program
     // without the save.
-    const bool signalsInstalled = tess::InstallShutdownSignals();
+    const bool signalsInstalled = tess::InstallShutdownSignals(tess::MarkTerminating);
     if (!signalsInstalled) std::perror("tessavirel-server: shutdown signals");
     // --version, --help, a refused argument or no display: answered before Qt starts.
     if (const std::optional<int> status = tess::HandleCommandLine(argc, argv)) return *status;

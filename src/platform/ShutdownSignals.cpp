@@ -1,5 +1,5 @@
-// Shutdown signals on POSIX: a self-pipe and handlers that only mark terminating and write to it.
-#include "app/ShutdownSignals.h"
+// Shutdown signals on POSIX: a self-pipe and handlers that only call the given mark and write to it.
+#include "platform/ShutdownSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,18 +8,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Lifecycle.h"
-
 namespace tess {
 
 namespace {
 
 // Written by the handlers, read by the UI thread.
 int gSignalPipe[2] = {-1, -1};
+// What a signal marks; set before the handlers are installed.
+void (*gOnSignal)() = nullptr;
 
 extern "C" void OnShutdownSignal(int) {
     const int savedErrno = errno;
-    MarkTerminating();
+    if (gOnSignal != nullptr) gOnSignal();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -27,7 +27,8 @@ extern "C" void OnShutdownSignal(int) {
 
 }  // namespace
 
-bool InstallShutdownSignals() {
+bool InstallShutdownSignals(void (*onSignal)()) {
+    gOnSignal = onSignal;
     if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction action {};
     action.sa_handler = OnShutdownSignal;

@@ -3,13 +3,13 @@
 
 namespace tess {
 
-// Installs the handlers of SIGTERM, SIGINT and SIGHUP: each marks the application as
-// terminating (app/Lifecycle.h) and writes a byte to a pipe the front's event loop
-// watches. Called before anything else in the program entry, so a signal during start-up
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP: each calls `onSignal` (which must
+// be safe in a signal handler: the program passes the terminating mark) and writes a byte
+// to a pipe the front's event loop watches. Called before anything else in the program entry, so a signal during start-up
 // ends the run right after start-up with the whole shutdown instead of the default
 // action. False when the pipe or a handler could not be had. On Windows there are no such
 // signals: it does nothing and returns true.
-bool InstallShutdownSignals();
+bool InstallShutdownSignals(void (*onSignal)());
 
 // The pipe's read end for the front's event loop (Qt: a QSocketNotifier); -1 when not
 // installed, and always on Windows.

@@ -1,9 +1,9 @@
 // Shutdown signals on Windows: none to install; the end of the session reaches the window instead.
-#include "app/ShutdownSignals.h"
+#include "platform/ShutdownSignals.h"
 
 namespace tess {
 
-bool InstallShutdownSignals() { return true; }
+bool InstallShutdownSignals(void (*)()) { return true; }
 
 int ShutdownSignalFd() { return -1; }
 
