@@ -69,13 +69,13 @@ std::string WaylandProblem() {
 }
 
 // The platform names of a list such as "wayland;xcb" or "xcb:option=1".
-std::vector<std::string> PlatformNames(const std::string& spec) {
+std::vector<std::string> PlatformNames(const std::string& platforms) {
     std::vector<std::string> names;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        std::size_t end = spec.find(';', start);
-        if (end == std::string::npos) end = spec.size();
-        std::string entry = spec.substr(start, end - start);
+    while (start <= platforms.size()) {
+        std::size_t end = platforms.find(';', start);
+        if (end == std::string::npos) end = platforms.size();
+        std::string entry = platforms.substr(start, end - start);
         entry = entry.substr(0, entry.find(':'));
         if (!entry.empty()) names.push_back(entry);
         start = end + 1;
@@ -86,9 +86,9 @@ std::vector<std::string> PlatformNames(const std::string& spec) {
 }  // namespace
 
 std::string MissingDisplayReason(const std::string& platform, const std::string& display) {
-    const std::string spec = platform.empty() ? Environment("QT_QPA_PLATFORM") : platform;
+    const std::string platforms = platform.empty() ? Environment("QT_QPA_PLATFORM") : platform;
     // Without a choice Qt takes Wayland in a Wayland session and X11 otherwise.
-    std::vector<std::string> names = PlatformNames(spec);
+    std::vector<std::string> names = PlatformNames(platforms);
     if (names.empty()) names = {"xcb", "wayland"};
 
     std::string reasons;

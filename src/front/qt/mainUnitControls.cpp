@@ -49,16 +49,16 @@ int DmxLabelOf(std::string_view name) {
     return digit >= '1' && digit <= '8' ? digit - '0' : 0;
 }
 
-QWidget* MakeWidget(const tess::TControlSpec& spec, QWidget* parent) {
-    const QString caption = ToQString(spec.Caption);
+QWidget* MakeWidget(const tess::TControlSpec& control, QWidget* parent) {
+    const QString caption = ToQString(control.Caption);
     QWidget* widget = nullptr;
-    switch (spec.Kind) {
+    switch (control.Kind) {
         case tess::TControlKind::Label:
             widget = new QLabel(caption, parent);
             break;
         case tess::TControlKind::CheckBox: {
             auto* box = new QCheckBox(caption, parent);
-            box->setChecked(spec.Checked);
+            box->setChecked(control.Checked);
             widget = box;
             break;
         }
@@ -66,14 +66,14 @@ QWidget* MakeWidget(const tess::TControlSpec& spec, QWidget* parent) {
             auto* button = new QRadioButton(caption, parent);
             // The pair's exclusiveness is the form's button group.
             button->setAutoExclusive(false);
-            button->setChecked(spec.Checked);
+            button->setChecked(control.Checked);
             widget = button;
             break;
         }
         case tess::TControlKind::Edit: {
             auto* edit = new QLineEdit(caption, parent);
-            edit->setReadOnly(spec.ReadOnly);
-            if (spec.LinkField) {
+            edit->setReadOnly(control.ReadOnly);
+            if (control.LinkField) {
                 QFont bold = parent->font();
                 bold.setBold(true);
                 edit->setFont(bold);
@@ -87,14 +87,14 @@ QWidget* MakeWidget(const tess::TControlSpec& spec, QWidget* parent) {
             // Typing into the text part never adds items: the tick uses the item index only.
             combo->setInsertPolicy(QComboBox::NoInsert);
             QStringList items;
-            for (std::string_view item : spec.Items) items << ToQString(item);
+            for (std::string_view item : control.Items) items << ToQString(item);
             combo->addItems(items);
             widget = combo;
             break;
         }
         case tess::TControlKind::Memo: {
             auto* memo = new QPlainTextEdit(caption, parent);
-            memo->setReadOnly(spec.ReadOnly);
+            memo->setReadOnly(control.ReadOnly);
             memo->setLineWrapMode(QPlainTextEdit::NoWrap);
             memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -105,10 +105,10 @@ QWidget* MakeWidget(const tess::TControlSpec& spec, QWidget* parent) {
             break;
         }
     }
-    widget->setObjectName(ToQString(spec.Name));
-    widget->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
-    if (spec.HandCursor) widget->setCursor(Qt::PointingHandCursor);
-    if (!spec.Hint.empty()) widget->setToolTip(ToQString(spec.Hint));
+    widget->setObjectName(ToQString(control.Name));
+    widget->setGeometry(control.Left, control.Top, control.Width, control.Height);
+    if (control.HandCursor) widget->setCursor(Qt::PointingHandCursor);
+    if (!control.Hint.empty()) widget->setToolTip(ToQString(control.Hint));
     return widget;
 }
 
@@ -120,9 +120,9 @@ void TmainForm::BuildControls() {
     setFont(InterfaceFont());
     resize(tess::kMainFormWidth, tess::kMainFormDesignedHeight);
 
-    for (const tess::TControlSpec& spec : tess::MainFormControls()) {
-        QWidget* widget = MakeWidget(spec, this);
-        const std::string_view name = spec.Name;
+    for (const tess::TControlSpec& control : tess::MainFormControls()) {
+        QWidget* widget = MakeWidget(control, this);
+        const std::string_view name = control.Name;
         if (int host = HostOf(name, "CheckBox"); host >= 0) {
             CheckBox[host] = static_cast<QCheckBox*>(widget);
         } else if (int host = HostOf(name, "EditClient"); host >= 0) {

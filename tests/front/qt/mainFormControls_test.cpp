@@ -98,17 +98,17 @@ TEST_F(Controls, HostRowsWithTheirDefaults) {
 TEST_F(Controls, EveryControlOfTheTableIsBuiltAsItSays) {
     MakeForm();
     std::vector<QWidget*> built;
-    for (const TControlSpec& spec : MainFormControls()) {
-        const QString name = QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    for (const TControlSpec& entry : MainFormControls()) {
+        const QString name = QString::fromUtf8(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
         SCOPED_TRACE(name.toStdString());
         QWidget* widget = FForm->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
         ASSERT_NE(widget, nullptr);
         built.push_back(widget);
-        EXPECT_EQ(widget->geometry(), QRect(spec.Left, spec.Top, spec.Width, spec.Height));
-        EXPECT_EQ(widget->cursor().shape() == Qt::PointingHandCursor, spec.HandCursor);
-        EXPECT_EQ(widget->toolTip().toStdString(), std::string(spec.Hint));
+        EXPECT_EQ(widget->geometry(), QRect(entry.Left, entry.Top, entry.Width, entry.Height));
+        EXPECT_EQ(widget->cursor().shape() == Qt::PointingHandCursor, entry.HandCursor);
+        EXPECT_EQ(widget->toolTip().toStdString(), std::string(entry.Hint));
         const char* kind = nullptr;
-        switch (spec.Kind) {
+        switch (entry.Kind) {
             case TControlKind::Label: kind = "QLabel"; break;
             case TControlKind::CheckBox: kind = "QCheckBox"; break;
             case TControlKind::Edit: kind = "QLineEdit"; break;
