@@ -118,15 +118,18 @@ void TmainForm::BuildControls() {
                 const std::string text(item);
                 ::SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             }
-            // The visible part of a drop-down combo box takes its height from the item
-            // height: set that so the box is as high as the table says.
-            RECT box{};
-            ::GetWindowRect(control, &box);
-            const LRESULT itemHeight = ::SendMessageA(control, CB_GETITEMHEIGHT, -1, 0);
-            const int wanted = static_cast<int>(itemHeight) + Scale(spec.Height) -
-                               (box.bottom - box.top);
-            if (itemHeight > 0 && wanted > 0) {
-                ::SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+            // The visible part of a drop-down combo box takes its height from the font and
+            // the item height: correct the item height until the box is as high as the
+            // table says (setting an unchanged height can still change the box).
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                RECT box{};
+                ::GetWindowRect(control, &box);
+                const int error = Scale(spec.Height) - (box.bottom - box.top);
+                const LRESULT itemHeight =
+                    ::SendMessageA(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+                if (error == 0 || itemHeight <= 0 || itemHeight + error <= 0) break;
+                ::SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                               itemHeight + error);
             }
         }
         if (spec.Kind == TControlKind::CheckBox || spec.Kind == TControlKind::RadioButton) {
