@@ -5,6 +5,7 @@
 //   tess-window-driver layout INI                   every control against the controls table
 //   tess-window-driver clicks tcp|udp               "Wiev Logs", the enable boxes, "Rec Enable",
 //                                                   "ON TXT OUT", the log view's lines
+//   tess-window-driver click NAME                   BM_CLICK on the control NAME of the table
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -254,6 +255,13 @@ int main(int argc, char** argv) {
     }
     if (command == "layout" && argc == 3) {
         wine::CheckLayout(probe, tess::LoadSettings(argv[2]), dpi, log);
+    } else if (command == "click" && argc == 3) {
+        HWND control = Named(probe, argv[2]);
+        if (log.Check(control != nullptr, std::string("control ") + argv[2])) {
+            probe.Click(control);
+            log.Check(true, std::string("BM_CLICK on ") + argv[2] +
+                                (probe.Checked(control) ? ": checked" : ": unchecked"));
+        }
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&
