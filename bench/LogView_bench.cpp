@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/NamedRegion.h"
-#include "ui/mainUnit.h"
+#include "front/qt/mainUnit.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ public:
         Memo = FForm->findChild<QPlainTextEdit*>("logMemo");
 
         const std::string thousand = Batch(1000);
-        for (int i = 0; i < tess::kLogViewMaxLines / 1000; ++i) FForm->AppendLogText(thousand);
+        for (int i = 0; i < tess::kLogViewMaxLines / 1000; ++i) FForm->Server().WriteLog(thousand);
         QCoreApplication::processEvents();
         ScrollToEnd();
         QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ void BM_AppendBatchToFullView(benchmark::State& state) {
     FullLogWindow& window = Window();
     const std::string batch = Batch(20);
     for (auto _ : state) {
-        window.Form().AppendLogText(batch);
+        window.Form().Server().WriteLog(batch);
         QCoreApplication::processEvents();
     }
     if (window.Memo->document()->blockCount() != tess::kLogViewMaxLines || !window.AtEnd()) {

@@ -29,13 +29,15 @@ tess::TUniverseTexts MakeTexts() {
 class BenchPanel : public THostPanel {
 public:
     std::array<bool, 4> enabled{false, false, false, false};
-    bool HostEnabled(int host) const override { return enabled[host - 1]; }
-    int SourceIndex(int host) const override { return host; }  // DMX1-DMX2 .. DMX7-DMX8
-    std::string HostAddress(int host) const override {
-        return "127.0.0.7" + std::to_string(host);
+    tess::THostPanelSnapshot ReadPanel() const override {
+        tess::THostPanelSnapshot panel;
+        panel.HostEnabled = enabled;
+        panel.SourceIndex = {1, 2, 3, 4};  // DMX1-DMX2 .. DMX7-DMX8
+        panel.HostAddress = {"127.0.0.71", "127.0.0.72", "127.0.0.73", "127.0.0.74"};
+        panel.TcpChosen = false;
+        panel.TxtOut = false;
+        return panel;
     }
-    bool TcpChosen() const override { return false; }
-    bool TxtOutChecked() const override { return false; }
     void SetDmxLabel(int, const std::string&) override {}
     void AddLog(const std::string&) override {}
     void ResetLinkStates() override {}

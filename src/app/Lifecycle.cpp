@@ -12,5 +12,6 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the mark is set from sign
 
 void MarkTerminating() { gTerminating.store(true); }
 bool IsTerminating() { return gTerminating.load(); }
+void ClearTerminatingForTests() { gTerminating.store(false); }
 
 }  // namespace tess

@@ -10,5 +10,7 @@ inline constexpr const char* kApplicationTitle = "For Transmit Tessavirel Data";
 // session or a shutdown signal, never cleared. Safe to set from a signal handler.
 void MarkTerminating();
 bool IsTerminating();
+// Tests only: clears the mark, so that one test program can run the server many times.
+void ClearTerminatingForTests();
 
 }  // namespace tess

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,34 @@
 
 namespace tess {
 
+// The steps of start-up and of shutdown, each in the order it runs.
+enum class TServerStep {
+    // Start-up (FormCreate).
+    CollapseView,   // the window without the log
+    Settings,       // load the settings file and apply it to the window
+    Regions,        // open the eight universe regions
+    PortLabel,      // "Port <Port>"
+    LogThread,      // start the log thread
+    SendCycle,      // the send cycle with its (still empty) worker list
+    Transport,      // the workers or the UDP endpoints, and the reply listener
+    Timer,          // the send timer at TmrFriq ms (0: never started)
+    // Shutdown (FormDestroy).
+    Save,           // gather the window's values and save the settings file
+    StopTimer,      // the send timer and the reply listener off
+    StopTransport,  // workers first
+    FreeSendCycle,
+    StopLogThread,
+    CloseRegions,
+};
+
+// The step's name as the code spells it, for test output and messages.
+const char* ServerStepName(TServerStep step);
+
+// What the desktop session tells the program. Only the real end of the session ends the
+// program; a proposed log-off may still be cancelled, and a request to save the session's
+// state is no end at all.
+enum class TSessionEvent { EndProposed, EndCancelled, SaveStateRequested, Ended };
+
 struct TServerOptions {
     // The settings file read at start-up and written back at shutdown.
     std::string IniPath;
@@ -21,6 +48,10 @@ struct TServerOptions {
     std::array<std::string, 8> RegionNames;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
     std::function<std::int64_t()> SecondsClock;
+    // Called on the UI thread as each step of start-up and shutdown begins (tests watch
+    // the order with it). An exception thrown from it at a start-up step or at the save is
+    // that step's failure; at the other shutdown steps it is ignored and the step runs.
+    std::function<void(TServerStep)> StepHook;
 };
 
 class TServer {
@@ -31,12 +62,18 @@ public:
     TServer(const TServer&) = delete;
     TServer& operator=(const TServer&) = delete;
 
+    // hosts.ini beside the executable and the publisher's region names.
+    static TServerOptions ProductionOptions();
+
     // Start-up, before the window shows: collapsed height, settings, regions, port label,
-    // log thread, transport, send timer. A failing step is reported through the error
-    // report and ends start-up there; the window still opens.
+    // log thread, send cycle, transport, send timer. A step that fails is reported through
+    // the error report (one report naming every failed step) and start-up goes on with
+    // what works: without a send cycle or transport no timer is started, and when the
+    // settings could not be loaded the file is not written back at shutdown.
     void FormCreate();
     // Shutdown, once, after the event loop has ended: save, timer off, transport (workers
-    // first), log thread, regions. Nothing calls into the front after it returns.
+    // first), log thread, regions. Nothing calls into the front after it returns; a paint
+    // still queued in the front is dropped.
     void FormDestroy();
 
     // One tick of the send timer.
@@ -47,7 +84,19 @@ public:
     void logCheckBoxClick(bool checked);
     void CheckBoxRecEnableClick(bool checked);
     // Closing the window (`byOperator`) or the end of the session: the terminating mark.
+    // Only a close by the operator lets a failed save show a box.
     void Terminate(bool byOperator);
+    // The desktop session: Ended is Terminate(false); the others change nothing.
+    void SessionEvent(TSessionEvent event);
+
+    // The entries of the threads, callable from any thread; the window changes they
+    // cause are carried out on the UI thread through the front's RunLater.
+    // A log line (dropped while "Wiev Logs" is off or once terminating).
+    void AddLog(const std::string& text);
+    // Host 1..4's link went up or down (a TCP worker).
+    void SetLinkState(int host, bool connected);
+    // One batch of the log thread, lines joined by CR LF.
+    void WriteLog(const std::string& batch);
 
 private:
     struct TState;

@@ -1,26 +1,14 @@
-// TServerFront: what the server core asks of a window toolkit; the panel snapshot of a tick.
+// TServerFront: what the server core asks of a window toolkit.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/HostPanelSnapshot.h"
 #include "app/Settings.h"
 
 namespace tess {
-
-// The host panel as it stands at the start of one tick. Host index 0..3 is A..D.
-struct THostPanelSnapshot {
-    std::array<bool, 4> HostEnabled{};
-    // Selector item index 0..7, or -1 when nothing is selected.
-    std::array<int, 4> SourceIndex{-1, -1, -1, -1};
-    std::array<std::string, 4> HostAddress{};
-    // TCP when the "TCP" button is checked, otherwise UDP.
-    bool TcpChosen = true;
-    // "ON TXT OUT".
-    bool TxtOut = false;
-};
 
 // A front (the Qt window on Linux, the Win32 window on Windows, a plain recorder in tests)
 // implements this. Every call comes on the UI thread except RunLater, which any thread may

@@ -26,6 +26,19 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// Some file systems cannot flush a folder (EINVAL); that is no failure.
+bool FlushFolder(const std::string& folder) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return false;
+    }
+    const bool flushed = ::fsync(dirFd) == 0 || errno == EINVAL;
+    ::close(dirFd);
+    return flushed;
+}
+
+FolderFlush gFolderFlush = nullptr;
+
 }  // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, std::string& out) {
@@ -80,18 +93,16 @@ bool ReplaceFileAtomically(const std::string& targetName, std::string_view data)
         ::unlink(tempName.c_str());
         return false;
     }
+    // The new file is in place from here on: the save has succeeded. Flushing the folder
+    // only makes the rename itself durable sooner, so its failure does not undo that.
     std::filesystem::path folder = std::filesystem::path(targetName).parent_path();
     if (folder.empty()) {
         folder = ".";
     }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        return false;
-    }
-    // Some file systems cannot flush a folder (EINVAL); the rename has still happened.
-    const bool dirOk = ::fsync(dirFd) == 0 || errno == EINVAL;
-    ::close(dirFd);
-    return dirOk;
+    (gFolderFlush ? gFolderFlush : FlushFolder)(folder.string());
+    return true;
 }
+
+void SetFolderFlushForTests(FolderFlush flush) { gFolderFlush = flush; }
 
 }  // namespace tess

@@ -19,6 +19,13 @@ bool FileIsWritable(const std::string& path);
 // file or the new complete one: a temporary file beside it ("<target>.tmp") is written,
 // flushed to disk and moved over it (the folder is flushed too where the system has such
 // a thing). The new file keeps the old one's permissions where the system has them.
+// True once the new file has replaced the old one, even when flushing the folder
+// afterwards fails.
 bool ReplaceFileAtomically(const std::string& target, std::string_view data);
+
+// Tests only: stands in for the folder flush after the rename (nullptr: the real one), so a
+// failing flush can be seen. Windows has no folder to flush and never calls it.
+using FolderFlush = bool (*)(const std::string& folder);
+void SetFolderFlushForTests(FolderFlush flush);
 
 }  // namespace tess

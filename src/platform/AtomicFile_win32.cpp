@@ -82,4 +82,6 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view data) {
     return true;
 }
 
+void SetFolderFlushForTests(FolderFlush) {}
+
 }  // namespace tess

@@ -49,11 +49,12 @@ TSendCycle::TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callb
 TSendCycle::~TSendCycle() { StopTransport(); }
 
 void TSendCycle::tmrSendTimer() {
+    FPanelNow = FPanel.ReadPanel();
     if (FReader) FReader(FTexts);
 
     TSelections selections{};
     for (int host = 1; host <= kHostCount; ++host)
-        selections[host - 1] = FPanel.SourceIndex(host);
+        selections[host - 1] = FPanelNow.SourceIndex[host - 1];
     CarryData(FFrames, selections, FTexts);
 
     const std::size_t packetSize = FSettings.PacketSize;
@@ -69,9 +70,9 @@ void TSendCycle::tmrSendTimer() {
     }
 
     for (int host = 1; host <= kHostCount; ++host)
-        if (FPanel.HostEnabled(host)) SendBuffer(host);
+        if (FPanelNow.HostEnabled[host - 1]) SendBuffer(host);
 
-    if (FPanel.TxtOutChecked()) {
+    if (FPanelNow.TxtOut) {
         for (int label = 1; label <= 2 * kHostCount; ++label) {
             const TFrameBuffer& frame = FFrames[(label - 1) / 2];
             const std::uint8_t value = frame[(label - 1) % 2 == 0 ? 0 : 512];
@@ -85,7 +86,7 @@ void TSendCycle::SendBuffer(int host) {
     if (host < 1 || host > kHostCount) return;
     const std::string letter = HostLetter(host);
 
-    if (FPanel.TcpChosen()) {
+    if (FPanelNow.TcpChosen) {
         if (FConnections.size() < static_cast<std::size_t>(host) || !FConnections[host - 1])
             throw std::runtime_error(kTransportChanged);
         FPanel.AddLog("Try to send data to " + letter);
@@ -99,16 +100,17 @@ void TSendCycle::SendBuffer(int host) {
     const auto stamp = static_cast<std::uint64_t>(DayTimeMillisNow());
     for (int b = 0; b < 8; ++b)
         buffer[packetSize + 1 + b] = static_cast<std::uint8_t>(stamp >> (8 * b));
-    const std::string address = FPanel.HostAddress(host);
+    const std::string& address = FPanelNow.HostAddress[host - 1];
     FPanel.AddLog("Send data to " + letter);
     fUDPClient->Send(address, buffer.data(), packetSize + kSealSize);
 }
 
 void TSendCycle::StartTransport() {
     StopTransport();
+    FPanelNow = FPanel.ReadPanel();
     FPanel.ResetLinkStates();
 
-    if (!FPanel.TcpChosen()) {
+    if (!FPanelNow.TcpChosen) {
         auto client = std::make_unique<TUdpClient>();
         client->Activate(FSettings.portUDPClient);
         auto server = std::make_unique<TUdpServer>();
@@ -121,7 +123,7 @@ void TSendCycle::StartTransport() {
     const auto frameSize = static_cast<std::int32_t>(FSettings.PacketSize + 1);
     for (int host = 1; host <= kHostCount; ++host) {
         FConnections.push_back(std::make_unique<TClientConnectionThread>(
-            FPanel.HostAddress(host), FSettings.Port, &FCallback, frameSize, host,
+            FPanelNow.HostAddress[host - 1], FSettings.Port, &FCallback, frameSize, host,
             FSendBuffers[host - 1].data()));
     }
 }
@@ -133,7 +135,10 @@ void TSendCycle::StopTransport() {
     fUDPServer.reset();
 }
 
-int TSendCycle::ReplyListenerFd() const { return fUDPServer ? fUDPServer->Fd() : -1; }
+std::intptr_t TSendCycle::ReplyListenerHandle() const {
+    // The socket layer keeps a Winsock SOCKET in an int as well; it widens back unchanged.
+    return fUDPServer ? static_cast<std::intptr_t>(fUDPServer->Fd()) : -1;
+}
 
 void TSendCycle::HandleReplies() {
     if (!fUDPServer) return;

@@ -42,16 +42,18 @@ public:
     // One tick. Errors (a malformed universe, a UDP send failure, a transport changed
     // while running) propagate as exceptions and end the tick.
     void tmrSendTimer();
-    // Dispatch host 1..4's sealed frame on the transport the buttons choose now.
+    // Dispatch host 1..4's sealed frame on the transport the panel of this tick chooses.
     void SendBuffer(int host);
-    // (Re)create the endpoints for the current transport choice; throws when the UDP
+    // (Re)create the endpoints for the transport the panel chooses now; throws when the UDP
     // endpoints cannot be opened or bound.
     void StartTransport();
     void StopTransport();
 
-    // The reply listener's socket while UDP endpoints exist, else -1; the window watches
-    // it on the UI thread and calls HandleReplies when it is readable.
-    int ReplyListenerFd() const;
+    // The reply listener's socket while UDP endpoints exist, else -1 (an fd on POSIX, a
+    // SOCKET on Windows); the front watches it on the UI thread and HandleReplies runs
+    // when it is readable.
+    std::intptr_t ReplyListenerHandle() const;
+    int ReplyListenerFd() const { return static_cast<int>(ReplyListenerHandle()); }
     // Reads the datagrams pending on the listener (a bounded number per call).
     void HandleReplies();
 
@@ -60,6 +62,8 @@ public:
 
 private:
     THostPanel& FPanel;
+    // The panel as the tick under way (or the last transport start) read it.
+    THostPanelSnapshot FPanelNow;
     TClientConnectionThreadCallback& FCallback;
     TUniverseReader FReader;
     TTransportSettings FSettings;

@@ -1,21 +1,18 @@
-// What the send cycle reads from and writes to the operator panel, at the moment of use.
+// What the send cycle reads from the operator panel (once per tick) and writes back to it.
 #pragma once
 
 #include <string>
+
+#include "app/HostPanelSnapshot.h"
 
 class THostPanel {
 public:
     virtual ~THostPanel() = default;
 
-    // Host numbers are 1..4 (A..D).
-    virtual bool HostEnabled(int host) const = 0;
-    // Item index of the host's selector: 0..7, or -1 when nothing is selected.
-    virtual int SourceIndex(int host) const = 0;
-    virtual std::string HostAddress(int host) const = 0;
-    // TCP when the "TCP" button is checked, otherwise UDP.
-    virtual bool TcpChosen() const = 0;
-    // "ON TXT OUT".
-    virtual bool TxtOutChecked() const = 0;
+    // The panel as it stands now: enable boxes, selectors, addresses, the TCP button and
+    // "ON TXT OUT". The tick takes it once at its start; on the single UI thread that is the
+    // same as reading each value at its use.
+    virtual tess::THostPanelSnapshot ReadPanel() const = 0;
 
     // Diagnostics label 1..8 (LabelDmx1..LabelDmx8).
     virtual void SetDmxLabel(int label, const std::string& text) = 0;

@@ -4,10 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "app/Lifecycle.h"
-
-class QWidget;
-
 namespace tess {
 
 // A fault that recurs on every tick is one episode and shows one report. The episode ends
@@ -27,12 +23,6 @@ public:
     // A tick completed without error: the open episode, if any, is over.
     void TickSucceeded() { FEpisodeOpen = false; }
     bool EpisodeOpen() const { return FEpisodeOpen; }
-
-    // The window's presenter: writes the text to stderr and shows it in a non-modal box
-    // titled kApplicationTitle over `parent`. Within an episode, a box still on screen
-    // only takes the new text (no new line on stderr, not raised again); once the
-    // operator has closed it, a different text shows a box again.
-    static Presenter MessageBoxPresenter(QWidget* parent);
 
 private:
     Presenter FPresenter;

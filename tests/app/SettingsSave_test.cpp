@@ -1,6 +1,7 @@
 // Saving hosts.ini: the new file's layout, in-place updates of an existing one, and
 // failed or interrupted saves that leave the old file whole.
 #include "app/Settings.h"
+#include "platform/AtomicFile.h"
 
 #include "TempFolder.h"
 #include "common/DefaultHostsIni.h"
@@ -34,6 +35,26 @@ protected:
     TempFolder FFolder;
     std::string FPath = FFolder.File("hosts.ini");
 };
+
+#ifndef _WIN32
+// The rename has put the new file in place; a folder flush that fails after it does not
+// turn the save into a failed one.
+TEST_F(SettingsSave, FolderFlushFailingAfterTheRenameIsStillASavedFile) {
+    static int flushes = 0;
+    flushes = 0;
+    SetFolderFlushForTests([](const std::string&) {
+        ++flushes;
+        return false;
+    });
+    TSettings s;
+    s.EditName[1] = "Flushed or not";
+    EXPECT_NO_THROW(SaveSettings(FPath, s));
+    SetFolderFlushForTests(nullptr);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(LoadSettings(FPath).EditName[1], "Flushed or not");
+    EXPECT_FALSE(fs::exists(FPath + ".tmp"));
+}
+#endif
 
 TEST_F(SettingsSave, NewFileHoldsEverySectionAndKeyInSaveOrder) {
     SaveSettings(FPath, TSettings{});

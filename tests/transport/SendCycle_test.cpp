@@ -161,6 +161,17 @@ TEST_F(SendCycleTest, HostNumbersOutsideOneToFourDoNothing) {
     EXPECT_TRUE(panel.logs.empty());
 }
 
+TEST_F(SendCycleTest, ThePanelIsReadOncePerTickAndOncePerTransportStart) {
+    auto cycle = MakeCycle(4);
+    panel.txtOut = true;
+    cycle->tmrSendTimer();
+    EXPECT_EQ(panel.reads, 1);
+    cycle->tmrSendTimer();
+    EXPECT_EQ(panel.reads, 2);
+    cycle->StartTransport();
+    EXPECT_EQ(panel.reads, 3);
+}
+
 // ---- Diagnostics labels ----
 
 TEST_F(SendCycleTest, LabelsShowFrameBytesZeroAnd512OnlyWithTxtOut) {

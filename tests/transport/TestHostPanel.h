@@ -24,12 +24,19 @@ public:
                                       "Label5", "Label6", "Label7", "Label8"};
     std::vector<std::string> logs;
     int linkResets = 0;
+    // How often the send cycle took the panel.
+    mutable int reads = 0;
 
-    bool HostEnabled(int host) const override { return enabled.at(host - 1); }
-    int SourceIndex(int host) const override { return source.at(host - 1); }
-    std::string HostAddress(int host) const override { return address.at(host - 1); }
-    bool TcpChosen() const override { return tcp; }
-    bool TxtOutChecked() const override { return txtOut; }
+    THostPanelSnapshot ReadPanel() const override {
+        ++reads;
+        THostPanelSnapshot panel;
+        panel.HostEnabled = enabled;
+        panel.SourceIndex = source;
+        panel.HostAddress = address;
+        panel.TcpChosen = tcp;
+        panel.TxtOut = txtOut;
+        return panel;
+    }
     void SetDmxLabel(int label, const std::string& text) override { labels.at(label - 1) = text; }
     void AddLog(const std::string& text) override { logs.push_back(text); }
     void ResetLinkStates() override { ++linkResets; }

@@ -1,11 +1,6 @@
 // Tests of the error report's episodes: one report per fault, again after a good tick.
 #include "ui/ErrorReport.h"
 
-#include "WindowTestSupport.h"
-
-#include <QMessageBox>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -78,32 +73,6 @@ TEST(ErrorReport, WithoutPresenterStillTracksTheEpisode) {
     TErrorReport report(nullptr);
     EXPECT_TRUE(report.Report("x"));
     EXPECT_FALSE(report.Report("x"));
-}
-
-// The window's presenter: one box per episode, whose text follows the fault.
-TEST(ErrorReport, BoxShowsTheEpisodeAndFollowsItsText) {
-    uitest::TestApp();
-    QWidget owner;
-    TErrorReport report(TErrorReport::MessageBoxPresenter(&owner));
-    const auto boxes = [&] { return owner.findChildren<QMessageBox*>(); };
-
-    report.Report("'$0G' is not a valid integer value");
-    ASSERT_EQ(boxes().size(), 1);
-    QMessageBox* box = boxes().front();
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_FALSE(box->isModal());
-    EXPECT_EQ(box->windowTitle().toStdString(), kApplicationTitle);
-
-    report.Report("'$1G' is not a valid integer value");
-    ASSERT_EQ(boxes().size(), 1);
-    EXPECT_EQ(box->text().toStdString(), "'$1G' is not a valid integer value");
-
-    // Closed by the operator: a different text within the episode shows a box again.
-    box->close();
-    ASSERT_TRUE(uitest::PumpUntil([&] { return boxes().isEmpty(); }));
-    report.Report("'$2G' is not a valid integer value");
-    ASSERT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes().front()->isVisible());
 }
 
 }  // namespace

@@ -76,20 +76,20 @@ TEST_F(Behaviour, WievLogsTogglesHeightAndGatesTheHandIn) {
     auto* memo = Control<QPlainTextEdit>("logMemo");
     ASSERT_TRUE(logs && memo);
 
-    form.AddLog("while off");
+    form.Server().AddLog("while off");
     PumpFor(200);
     EXPECT_TRUE(MemoLines(memo).empty());
 
     logs->click();
     EXPECT_EQ(form.height(), 595);
-    form.AddLog("while on");
+    form.Server().AddLog("while on");
     ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() == 1; }));
 
     // Handed in just before unchecking: still delivered with the next batch.
-    form.AddLog("just before off");
+    form.Server().AddLog("just before off");
     logs->click();
     EXPECT_EQ(form.height(), 180);
-    form.AddLog("after off");
+    form.Server().AddLog("after off");
     PumpFor(200);
     const std::vector<std::string> lines = MemoLines(memo);
     ASSERT_EQ(lines.size(), 2u);
@@ -103,10 +103,10 @@ TEST_F(Behaviour, LinesFromOtherThreadsArriveStampedInOrder) {
     Control<QCheckBox>("logCheckBox")->click();
     auto* memo = Control<QPlainTextEdit>("logMemo");
     std::thread worker([&] {
-        form.ConnectionLog("one");
-        form.AddLog("two");
-        form.AddLog("");
-        form.ConnectionLog("three");
+        form.Server().AddLog("one");
+        form.Server().AddLog("two");
+        form.Server().AddLog("");
+        form.Server().AddLog("three");
     });
     worker.join();
     ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() >= 3; }));
@@ -125,7 +125,7 @@ TEST_F(Behaviour, LinesFromOtherThreadsArriveStampedInOrder) {
 TEST_F(Behaviour, BatchIsAppendedOnTheUiThreadOneLinePerText) {
     TmainForm& form = MakeForm();
     auto* memo = Control<QPlainTextEdit>("logMemo");
-    std::thread logThread([&] { form.WriteLog("first\r\nsecond\r\nthird"); });
+    std::thread logThread([&] { form.Server().WriteLog("first\r\nsecond\r\nthird"); });
     logThread.join();
     EXPECT_TRUE(MemoLines(memo).empty());  // not before the UI thread runs it
     ASSERT_TRUE(PumpUntil([&] { return !MemoLines(memo).empty(); }));
@@ -144,7 +144,7 @@ TEST_F(Behaviour, ViewKeepsTheNewestLinesOnly) {
                 if (i > 0) batch += "\r\n";
                 batch += "line " + std::to_string(b * kPerBatch + i);
             }
-            form.WriteLog(batch);
+            form.Server().WriteLog(batch);
         }
     });
     logThread.join();
@@ -161,7 +161,7 @@ TEST_F(Behaviour, LinkColourChangesOnlyOnTheUiThread) {
     auto* fieldB = Control<QLineEdit>("EditClientB");
     ASSERT_TRUE(fieldA && fieldB);
     const auto fromWorker = [&](int host, bool connected) {
-        std::thread worker([&] { form.SetLinkState(host, connected); });
+        std::thread worker([&] { form.Server().SetLinkState(host, connected); });
         worker.join();
     };
 
@@ -198,7 +198,7 @@ TEST_F(Behaviour, RecEnableTogglesReadOnlyWhileColoursFollowTheLink) {
         fields.push_back(Control<QLineEdit>(name));
 
     FNow += 4;
-    std::thread worker([&] { form.SetLinkState(2, true); });
+    std::thread worker([&] { form.Server().SetLinkState(2, true); });
     worker.join();
     ASSERT_TRUE(PumpUntil([&] { return FieldColour(fields[1]) == kGreen; }));
     EXPECT_TRUE(fields[1]->isReadOnly());
@@ -333,7 +333,7 @@ TEST_F(Behaviour, FailedSaveStillShutsDown) {
     std::filesystem::create_directories(std::filesystem::path(IniPath()) / "blocked");
     form.FormDestroy();
     EXPECT_FALSE(Control<QTimer>("tmrSend")->isActive());
-    form.AddLog("after shutdown");  // the log thread is gone: dropped
+    form.Server().AddLog("after shutdown");  // the log thread is gone: dropped
     form.tmrSendTimer();            // the send cycle is gone: nothing happens
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
 }

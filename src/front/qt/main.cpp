@@ -1,10 +1,10 @@
 // Program entry: the application, the main window, the event loop, and shutdown on signals.
 #include <QApplication>
 #include <QDialog>
-#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <memory>
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
@@ -12,13 +12,14 @@
 #include <unistd.h>
 #endif
 
-#include "ui/ErrorReport.h"
-#include "ui/mainUnit.h"
+#include "app/Lifecycle.h"
+#include "app/Server.h"
+#include "front/qt/SessionEnd.h"
+#include "front/qt/mainUnit.h"
 
 namespace {
 
-// What closing the window does, for a signal or the end of the session: mark terminating
-// and end the event loop. A message box of the start-up is dismissed first, or its own
+// What closing the window does, for a signal: mark terminating and end the event loop. A message box of the start-up is dismissed first, or its own
 // loop would keep running.
 void ShutDown() {
     tess::MarkTerminating();
@@ -71,19 +72,21 @@ int main(int argc, char* argv[]) {
     // own is not set, since Qt would append it to the window's caption.
     QApplication::setApplicationName(QString::fromUtf8(tess::kApplicationTitle));
 
-    // The end of the desktop session (log-off, shut-down) does what closing the window does.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager&) { ShutDown(); });
 #ifndef _WIN32
-    if (!InstallShutdownSignals()) {
+    // Without the handlers the window still comes up; a signal then ends the program
+    // without the save.
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (InstallShutdownSignals()) {
+        signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app,
+                         ShutDownFromSignal);
+    } else {
         std::perror("tessavirel-server: shutdown signals");
-        return 1;
     }
-    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, ShutDownFromSignal);
 #endif
 
     auto* form = new TmainForm(TmainForm::ProductionOptions());
+    const QMetaObject::Connection sessionEnd = ConnectSessionEnd(app, form->Server());
     // A signal during start-up has already ended the run: skip the loop.
     if (!tess::IsTerminating()) {
         form->show();
@@ -91,6 +94,7 @@ int main(int argc, char* argv[]) {
     }
     form->hide();
     form->FormDestroy();
+    QObject::disconnect(sessionEnd);
     delete form;
     return 0;
 }

@@ -87,9 +87,9 @@ TEST_F(Controls, HostRowsWithTheirDefaults) {
             EXPECT_EQ(control->y(), kRowTop[host]) << control->objectName().toStdString();
             EXPECT_LE(control->x() + control->width(), 384) << control->objectName().toStdString();
         }
-        EXPECT_EQ(FForm->SourceIndex(host + 1), selections[host]);
-        EXPECT_EQ(FForm->HostAddress(host + 1), addresses[host]);
-        EXPECT_FALSE(FForm->HostEnabled(host + 1));
+        EXPECT_EQ(FForm->ReadPanel().SourceIndex[host], selections[host]);
+        EXPECT_EQ(FForm->ReadPanel().HostAddress[host], addresses[host]);
+        EXPECT_FALSE(FForm->ReadPanel().HostEnabled[host]);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_P(TransportButtons, PairRuleAppliedAndWrittenBack) {
     MakeForm(std::string("[MainData]\nportUDPServer=0\nPort=1\nTmrFriq=60000\n") + c.ini);
     EXPECT_EQ(Control<QRadioButton>("TCPRadioButton")->isChecked(), c.tcpChecked);
     EXPECT_EQ(Control<QRadioButton>("UDPRadioButton")->isChecked(), c.udpChecked);
-    EXPECT_EQ(FForm->TcpChosen(), c.tcpChecked);
+    EXPECT_EQ(FForm->ReadPanel().TcpChosen, c.tcpChecked);
     FForm->FormDestroy();
     const TSettings saved = LoadSettings(IniPath());
     EXPECT_EQ(saved.TCPRadioButton, c.tcpChecked);
@@ -176,7 +176,7 @@ TEST_F(Controls, SelectorOutOfRangeStaysEmptyAndIsWrittenBackAsNone) {
     EXPECT_TRUE(b->currentText().isEmpty());
     EXPECT_EQ(c->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>("ComboBoxD")->currentIndex(), 0);
-    EXPECT_EQ(FForm->SourceIndex(2), -1);
+    EXPECT_EQ(FForm->ReadPanel().SourceIndex[1], -1);
 
     FForm->tmrSendTimer();  // a tick leaves the empty selector as it is
     EXPECT_EQ(b->currentIndex(), -1);
@@ -214,13 +214,9 @@ TEST_F(Controls, LoadedValuesReachTheControls) {
              "[Sending]\nCheckBoxA=1\nCheckBoxC=1\n"
              "[Names]\nEditNameB=Stage left\n");
     EXPECT_EQ(FForm->pos(), QPoint(37, 51));
-    EXPECT_EQ(FForm->HostAddress(3), "localhost");
-    EXPECT_TRUE(FForm->HostEnabled(1));
-    EXPECT_FALSE(FForm->HostEnabled(2));
-    EXPECT_TRUE(FForm->HostEnabled(3));
+    EXPECT_EQ(FForm->ReadPanel().HostAddress[2], "localhost");
+    EXPECT_EQ(FForm->ReadPanel().HostEnabled, (std::array<bool, 4>{true, false, true, false}));
     EXPECT_EQ(Control<QLineEdit>("EditNameB")->text().toStdString(), "Stage left");
-    EXPECT_FALSE(FForm->HostEnabled(0));
-    EXPECT_FALSE(FForm->HostEnabled(5));
 }
 
 TEST_F(Controls, SendTimerIsPreciseWithTheSettingsInterval) {

@@ -29,7 +29,8 @@
 
 #include "platform/DayTime.h"
 #include "platform/NamedRegion.h"
-#include "ui/mainUnit.h"
+#include "app/MainFormControls.h"
+#include "front/qt/mainUnit.h"
 
 namespace tess::uitest {
 

@@ -1,0 +1,371 @@
+// TServer: start-up and shutdown in their order, the tick with its error report, the log
+// and link paths from the worker and log threads onto the UI thread, the terminating gates.
+#include "app/Server.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Lifecycle.h"
+#include "app/MainFormControls.h"
+#include "input/UniverseRegions.h"
+#include "log/logThreadUnit.h"
+#include "platform/DayTime.h"
+#include "transport/SendCycle.h"
+#include "transport/TClientConnectionThreadCallback.h"
+#include "transport/THostPanel.h"
+#include "ui/ErrorReport.h"
+#include "ui/LinkIndicator.h"
+
+namespace tess {
+
+namespace {
+
+constexpr int kHosts = 4;
+
+bool ValidHost(int host) { return host >= 1 && host <= kHosts; }
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+}  // namespace
+
+const char* ServerStepName(TServerStep step) {
+    switch (step) {
+        case TServerStep::CollapseView: return "CollapseView";
+        case TServerStep::Settings: return "Settings";
+        case TServerStep::Regions: return "Regions";
+        case TServerStep::PortLabel: return "PortLabel";
+        case TServerStep::LogThread: return "LogThread";
+        case TServerStep::SendCycle: return "SendCycle";
+        case TServerStep::Transport: return "Transport";
+        case TServerStep::Timer: return "Timer";
+        case TServerStep::Save: return "Save";
+        case TServerStep::StopTimer: return "StopTimer";
+        case TServerStep::StopTransport: return "StopTransport";
+        case TServerStep::FreeSendCycle: return "FreeSendCycle";
+        case TServerStep::StopLogThread: return "StopLogThread";
+        case TServerStep::CloseRegions: return "CloseRegions";
+    }
+    return "?";
+}
+
+// Everything the server owns. It is the send cycle's panel and the callback of the workers
+// and the log thread, so those layers never see the front.
+struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThreadCallback {
+    // What a task queued onto the UI thread looks at before it touches anything: closed
+    // (on the UI thread) when shutdown begins, so a late task does nothing.
+    struct TGate {
+        TState* State = nullptr;
+        bool Open = true;
+    };
+
+    TState(TServerFront& front, TServerOptions options)
+        : Front(front),
+          Options(std::move(options)),
+          Errors([this](const std::string& text, bool newEpisode) {
+              if (!IsTerminating() && !Destroyed) Front.ShowErrorReport(text, newEpisode);
+          }),
+          Gate(std::make_shared<TGate>()) {
+        if (!Options.SecondsClock) Options.SecondsClock = DayTimeSecondsNow;
+        Gate->State = this;
+    }
+
+    // Runs `paint` on the UI thread later, unless shutdown has begun or the program is
+    // terminating by then. Never waits.
+    void Post(std::function<void(TState&)> paint) {
+        if (FrontReleased.load()) return;
+        std::shared_ptr<TGate> gate = Gate;
+        Front.RunLater([gate, paint = std::move(paint)] {
+            if (!gate->Open || IsTerminating()) return;
+            paint(*gate->State);
+        });
+    }
+
+    std::int64_t NowSeconds() const { return Options.SecondsClock(); }
+
+    void PaintLink(int host) {
+        Front.PaintLink(host, Links.Colour(host) == TLinkColour::Green);
+    }
+
+    // Runs one step: the hook, then `body`. False when either threw; the text goes into
+    // `failures`.
+    template <typename Body>
+    bool Step(TServerStep step, std::vector<std::string>& failures, Body&& body) {
+        try {
+            if (Options.StepHook) Options.StepHook(step);
+            body();
+            return true;
+        } catch (...) {
+            failures.push_back(CurrentExceptionText());
+            return false;
+        }
+    }
+
+    void Create();
+    void Destroy();
+    void Save();
+
+    // THostPanel: the tick's view of the window.
+    THostPanelSnapshot ReadPanel() const override { return Front.ReadPanel(); }
+    void SetDmxLabel(int label, const std::string& text) override {
+        if (IsTerminating() || Destroyed) return;
+        Front.SetDmxLabel(label, text);
+    }
+    void AddLog(const std::string& text) override {
+        if (IsTerminating() || !LogsOn.load() || !LogThread) return;
+        LogThread->AddLine(text);
+    }
+    void ResetLinkStates() override {
+        Links.Reset(NowSeconds());
+        if (IsTerminating() || Destroyed) return;
+        for (int host = 1; host <= kHosts; ++host) PaintLink(host);
+    }
+
+    // TClientConnectionThreadCallback: on a worker thread.
+    void Log(const std::string& text) override { AddLog(text); }
+    void SetLinkState(int host, bool connected) override {
+        if (!ValidHost(host)) return;
+        if (Links.SetLinkState(host, connected, NowSeconds())) {
+            Post([host](TState& state) { state.PaintLink(host); });
+        }
+    }
+
+    // TLogThreadCallback: on the log thread.
+    void WriteLog(const std::string& batch) override {
+        Post([batch](TState& state) { state.Front.AppendLog(batch); });
+    }
+
+    TServerFront& Front;
+    TServerOptions Options;
+    // The numeric settings as loaded; the window values live in the front's controls.
+    TSettings Settings;
+    // False when the settings could not be loaded: the file on disk is then kept as it is.
+    bool SaveAllowed = true;
+    TLinkIndicator Links;
+    TErrorReport Errors;
+    std::unique_ptr<TUniverseRegions> Regions;
+    std::unique_ptr<TLogThread> LogThreadObject;
+    TLogThread* LogThread = nullptr;
+    std::unique_ptr<TSendCycle> SendCycle;
+    // Mirror of "Wiev Logs" for the threads that log; written on the UI thread only.
+    std::atomic<bool> LogsOn{false};
+    bool ClosedByUser = false;
+    bool Created = false;
+    bool Destroyed = false;
+    bool WatchingReplies = false;
+    std::shared_ptr<TGate> Gate;
+    // Set once shutdown has joined every thread: from then on nothing calls the front.
+    std::atomic<bool> FrontReleased{false};
+};
+
+void TServer::TState::Create() {
+    if (Created || Destroyed) return;
+    Created = true;
+    std::vector<std::string> failures;
+
+    Step(TServerStep::CollapseView, failures, [&] { Front.SetWindowHeight(kCollapsedHeight); });
+
+    const bool settingsLoaded = Step(TServerStep::Settings, failures, [&] {
+        Settings = LoadSettings(Options.IniPath);
+        Front.ApplySettings(Settings);
+    });
+    if (!settingsLoaded) {
+        SaveAllowed = false;
+        failures.back() += "\nThe settings were not loaded; " + Options.IniPath +
+                           " is kept as it is at exit.";
+    }
+
+    // A region that fails shows its messages and start-up goes on.
+    Step(TServerStep::Regions, failures, [&] {
+        Regions = std::make_unique<TUniverseRegions>(
+            Options.RegionNames, [this](const std::string& text) {
+                if (!IsTerminating()) Front.ShowStartupMessage(text);
+            });
+        Regions->Open();
+    });
+
+    Step(TServerStep::PortLabel, failures,
+         [&] { Front.SetPortLabel("Port " + std::to_string(Settings.Port)); });
+
+    Step(TServerStep::LogThread, failures, [&] {
+        LogThreadObject = std::make_unique<TLogThread>(this);
+        LogThread = LogThreadObject.get();
+    });
+
+    const bool cycleMade = Step(TServerStep::SendCycle, failures, [&] {
+        TTransportSettings transport;
+        transport.PacketSize = Settings.SendPacketSize();
+        transport.Port = Settings.Port;
+        transport.portUDPClient = Settings.portUDPClient;
+        transport.portUDPServer = Settings.portUDPServer;
+        SendCycle = std::make_unique<TSendCycle>(
+            *this, *this,
+            [this](TUniverseTexts& texts) {
+                if (Regions) Regions->ReadAll(texts);
+            },
+            transport);
+    });
+
+    // Without endpoints nothing is sent for the whole run, so the timer stays off.
+    const bool transportStarted = cycleMade && Step(TServerStep::Transport, failures, [&] {
+        SendCycle->StartTransport();
+        const std::intptr_t listener = SendCycle->ReplyListenerHandle();
+        if (listener >= 0) {
+            Front.WatchReplies(listener);
+            WatchingReplies = true;
+        }
+    });
+
+    // An interval of 0 means no ticks at all.
+    if (transportStarted) {
+        Step(TServerStep::Timer, failures, [&] {
+            if (Settings.TmrFriq != 0) Front.StartTicks(Settings.TmrFriq);
+        });
+    }
+
+    if (!failures.empty()) {
+        std::string text;
+        for (const std::string& failure : failures) {
+            if (!text.empty()) text += "\n";
+            text += failure;
+        }
+        Errors.Report(text);
+        // Start-up's report stands on its own: the first tick's fault is a new episode.
+        Errors.TickSucceeded();
+    }
+}
+
+void TServer::TState::Save() {
+    if (!SaveAllowed) return;
+    TSettings gathered = Settings;
+    Front.GatherSettings(gathered);
+    SaveSettings(Options.IniPath, gathered);
+}
+
+void TServer::TState::Destroy() {
+    if (Destroyed) return;
+    Destroyed = true;
+    // Paints still queued in the front are dropped from here on.
+    Gate->Open = false;
+
+    // Every step runs, whatever failed before it: the threads must be joined before what
+    // they use is freed. Only the save reports its failure (the hook's failure included).
+    const auto step = [this](TServerStep which, auto&& body) {
+        try {
+            if (Options.StepHook) Options.StepHook(which);
+        } catch (...) {
+            if (which == TServerStep::Save) {
+                Front.ReportSaveFailure(CurrentExceptionText(), ClosedByUser);
+                return;
+            }
+        }
+        try {
+            body();
+        } catch (...) {
+            if (which == TServerStep::Save) {
+                Front.ReportSaveFailure(CurrentExceptionText(), ClosedByUser);
+            }
+        }
+    };
+
+    // Every value back to the settings file; a failure is reported and shutdown goes on.
+    step(TServerStep::Save, [&] { Save(); });
+    step(TServerStep::StopTimer, [&] {
+        Front.StopTicks();
+        if (WatchingReplies) Front.StopWatchingReplies();
+        WatchingReplies = false;
+    });
+    // The workers' last link changes are queued, never waited for.
+    step(TServerStep::StopTransport, [&] {
+        if (SendCycle) SendCycle->StopTransport();
+    });
+    step(TServerStep::FreeSendCycle, [&] { SendCycle.reset(); });
+    // The log thread's last batch is queued, never waited for, and dropped by the gate.
+    step(TServerStep::StopLogThread, [&] {
+        LogThread = nullptr;
+        LogThreadObject.reset();
+    });
+    step(TServerStep::CloseRegions, [&] {
+        if (Regions) Regions->Close();
+        Regions.reset();
+    });
+    FrontReleased.store(true);
+}
+
+TServer::TServer(TServerFront& front, TServerOptions options)
+    : FState(std::make_unique<TState>(front, std::move(options))) {}
+
+TServer::~TServer() { FormDestroy(); }
+
+TServerOptions TServer::ProductionOptions() {
+    TServerOptions options;
+    options.IniPath = ExecutableDirectory() + "hosts.ini";
+    options.RegionNames = kProductionRegionNames;
+    return options;
+}
+
+void TServer::FormCreate() { FState->Create(); }
+
+void TServer::FormDestroy() { FState->Destroy(); }
+
+void TServer::tmrSendTimer() {
+    TState& state = *FState;
+    if (IsTerminating() || state.Destroyed || !state.SendCycle) return;
+    try {
+        state.SendCycle->tmrSendTimer();
+        state.Errors.TickSucceeded();
+    } catch (...) {
+        state.Errors.Report(CurrentExceptionText());
+    }
+}
+
+void TServer::HandleReplies() {
+    TState& state = *FState;
+    if (IsTerminating() || state.Destroyed || !state.SendCycle) return;
+    try {
+        state.SendCycle->HandleReplies();
+    } catch (const std::exception&) {
+        // Receive errors are ignored; the next datagram is read as usual.
+    }
+}
+
+void TServer::logCheckBoxClick(bool checked) {
+    TState& state = *FState;
+    if (IsTerminating() || state.Destroyed) return;
+    state.LogsOn.store(checked);
+    state.Front.SetWindowHeight(checked ? kExpandedHeight : kCollapsedHeight);
+}
+
+void TServer::CheckBoxRecEnableClick(bool checked) {
+    TState& state = *FState;
+    if (IsTerminating() || state.Destroyed) return;
+    state.Front.SetAddressesEditable(checked);
+}
+
+void TServer::Terminate(bool byOperator) {
+    if (!IsTerminating() && byOperator) FState->ClosedByUser = true;
+    MarkTerminating();
+}
+
+void TServer::SessionEvent(TSessionEvent event) {
+    if (event == TSessionEvent::Ended) Terminate(false);
+}
+
+void TServer::AddLog(const std::string& text) { FState->AddLog(text); }
+
+void TServer::SetLinkState(int host, bool connected) { FState->SetLinkState(host, connected); }
+
+void TServer::WriteLog(const std::string& batch) { FState->WriteLog(batch); }
+
+}  // namespace tess

@@ -1,0 +1,212 @@
+// TmainForm: the Qt front's side of the seam: reads its controls, paints what the core says.
+#include "front/qt/mainUnit.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <iostream>
+#include <utility>
+
+#include "app/Lifecycle.h"
+
+namespace {
+
+constexpr int kSelectorItemCount = 8;
+
+// Red RGB 255,0,0 and green RGB 0,128,0 behind white text. The bold font is set on the
+// field itself: a font in the style sheet would be re-resolved at every repaint of the
+// colour and lose the window's font size.
+const QString kRedField = QStringLiteral(
+    "QLineEdit { background-color: rgb(255, 0, 0); color: rgb(255, 255, 255); }");
+const QString kGreenField = QStringLiteral(
+    "QLineEdit { background-color: rgb(0, 128, 0); color: rgb(255, 255, 255); }");
+
+bool ValidHost(int host) { return host >= 1 && host <= 4; }
+
+}  // namespace
+
+TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
+    : QWidget(parent), FOptions(std::move(options)), FErrorBox(this) {
+    BuildControls();
+    tess::TServerOptions server;
+    server.IniPath = FOptions.IniPath;
+    server.RegionNames = FOptions.RegionNames;
+    server.SecondsClock = FOptions.SecondsClock;
+    server.StepHook = FOptions.StepHook;
+    FServer = std::make_unique<tess::TServer>(*this, std::move(server));
+    ConnectControls();
+    QCoreApplication::instance()->installEventFilter(this);
+    FServer->FormCreate();
+}
+
+TmainForm::~TmainForm() { FormDestroy(); }
+
+TmainFormOptions TmainForm::ProductionOptions() {
+    const tess::TServerOptions server = tess::TServer::ProductionOptions();
+    TmainFormOptions options;
+    options.IniPath = server.IniPath;
+    options.RegionNames = server.RegionNames;
+    return options;
+}
+
+void TmainForm::FormDestroy() { FServer->FormDestroy(); }
+
+void TmainForm::tmrSendTimer() { FServer->tmrSendTimer(); }
+
+void TmainForm::logCheckBoxClick() { FServer->logCheckBoxClick(logCheckBox->isChecked()); }
+
+void TmainForm::CheckBoxRecEnableClick() {
+    FServer->CheckBoxRecEnableClick(CheckBoxRecEnable->isChecked());
+}
+
+void TmainForm::closeEvent(QCloseEvent* event) {
+    // Qt closes every window when the application is asked to quit (the end of the
+    // session, or the quit after a signal): such a close is not the operator's.
+    FServer->Terminate(!FApplicationQuitting);
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The application's quit request comes before the windows are closed for it.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        FApplicationQuitting = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+tess::THostPanelSnapshot TmainForm::ReadPanel() const {
+    tess::THostPanelSnapshot panel;
+    for (int i = 0; i < kHosts; ++i) {
+        panel.HostEnabled[i] = CheckBox[i]->isChecked();
+        panel.SourceIndex[i] = ComboBox[i]->currentIndex();
+        panel.HostAddress[i] = EditClient[i]->text().toStdString();
+    }
+    panel.TcpChosen = TCPRadioButton->isChecked();
+    panel.TxtOut = CheckBoxTxtOut->isChecked();
+    return panel;
+}
+
+void TmainForm::ApplySettings(const tess::TSettings& settings) {
+    FTransportGroup->setExclusive(false);
+    TCPRadioButton->setChecked(settings.TCPRadioButton);
+    UDPRadioButton->setChecked(settings.UDPRadioButton);
+    FTransportGroup->setExclusive(true);
+
+    move(settings.mainFormLeft, settings.mainFormTop);
+
+    for (int i = 0; i < kHosts; ++i) {
+        EditClient[i]->setText(QString::fromStdString(settings.EditClient[i]));
+    }
+    for (int i = 0; i < kHosts; ++i) {
+        const int index = settings.ComboBox[i];
+        ComboBox[i]->setCurrentIndex(index >= 0 && index < kSelectorItemCount ? index : -1);
+    }
+    for (int i = 0; i < kHosts; ++i) CheckBox[i]->setChecked(settings.CheckBox[i]);
+    for (int i = 0; i < kHosts; ++i) {
+        EditName[i]->setText(QString::fromStdString(settings.EditName[i]));
+    }
+}
+
+void TmainForm::GatherSettings(tess::TSettings& settings) const {
+    settings.TCPRadioButton = TCPRadioButton->isChecked();
+    settings.UDPRadioButton = UDPRadioButton->isChecked();
+    settings.mainFormTop = y();
+    settings.mainFormLeft = x();
+    for (int i = 0; i < kHosts; ++i) {
+        settings.EditClient[i] = EditClient[i]->text().toStdString();
+        settings.ComboBox[i] = ComboBox[i]->currentIndex();
+        settings.CheckBox[i] = CheckBox[i]->isChecked();
+        settings.EditName[i] = EditName[i]->text().toStdString();
+    }
+}
+
+void TmainForm::SetWindowHeight(int height) { resize(width(), height); }
+
+void TmainForm::SetAddressesEditable(bool editable) {
+    for (QLineEdit* edit : EditClient) edit->setReadOnly(!editable);
+}
+
+void TmainForm::PaintLink(int host, bool green) {
+    if (!ValidHost(host)) return;
+    EditClient[host - 1]->setStyleSheet(green ? kGreenField : kRedField);
+}
+
+void TmainForm::AppendLog(const std::string& batch) {
+    // A batch joins its lines with CR LF; the view takes one block per LF.
+    QString lines = QString::fromStdString(batch);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    logMemo->appendPlainText(lines);
+}
+
+void TmainForm::SetDmxLabel(int label, const std::string& text) {
+    if (label < 1 || label > static_cast<int>(LabelDmx.size())) return;
+    LabelDmx[label - 1]->setText(QString::fromStdString(text));
+}
+
+void TmainForm::SetPortLabel(const std::string& text) {
+    LabelPort->setText(QString::fromStdString(text));
+}
+
+void TmainForm::ShowStartupMessage(const std::string& text) {
+    if (FOptions.Message) {
+        FOptions.Message(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(tess::kApplicationTitle),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void TmainForm::ShowErrorReport(const std::string& text, bool newEpisode) {
+    if (FOptions.ErrorPresenter) {
+        FOptions.ErrorPresenter(text, newEpisode);
+        return;
+    }
+    FErrorBox.Show(text, newEpisode);
+}
+
+void TmainForm::ReportSaveFailure(const std::string& text, bool interactive) {
+    std::cerr << tess::kApplicationTitle << ": " << text << std::endl;
+    if (interactive) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(tess::kApplicationTitle),
+                              QString::fromStdString(text));
+    }
+}
+
+void TmainForm::StartTicks(int intervalMs) {
+    tmrSend->setInterval(intervalMs);
+    tmrSend->start();
+}
+
+void TmainForm::StopTicks() { tmrSend->stop(); }
+
+void TmainForm::WatchReplies(std::intptr_t handle) {
+    StopWatchingReplies();
+    FReplyNotifier = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read, this);
+    connect(FReplyNotifier, &QSocketNotifier::activated, this, [this] { FServer->HandleReplies(); });
+}
+
+void TmainForm::StopWatchingReplies() {
+    if (!FReplyNotifier) return;
+    FReplyNotifier->setEnabled(false);
+    delete FReplyNotifier;
+    FReplyNotifier = nullptr;
+}
+
+void TmainForm::RunLater(std::function<void()> task) {
+    // Queued onto the UI thread; Qt drops it when the window is gone by then.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}

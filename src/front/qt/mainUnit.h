@@ -1,0 +1,113 @@
+// TmainForm: the Qt operator window, a thin front of the server core (TServer).
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Server.h"
+#include "app/ServerFront.h"
+#include "front/qt/ErrorReportBox.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSocketNotifier;
+class QTimer;
+
+struct TmainFormOptions {
+    std::string IniPath;
+    std::array<std::string, 8> RegionNames;
+    // Start-up messages; empty: a modal box.
+    std::function<void(const std::string&)> Message;
+    // Where the error report goes; empty: a non-modal box over the window.
+    std::function<void(const std::string& text, bool newEpisode)> ErrorPresenter;
+    // Whole-second day-time clock of the link indicators; empty: the local clock.
+    std::function<std::int64_t()> SecondsClock;
+    // Tests: watches (or fails) each start-up and shutdown step.
+    std::function<void(tess::TServerStep)> StepHook;
+};
+
+class TmainForm : public QWidget, public tess::TServerFront {
+    Q_OBJECT
+
+public:
+    // Builds the controls from the controls table and runs FormCreate; the caller shows
+    // the window afterwards.
+    explicit TmainForm(TmainFormOptions options, QWidget* parent = nullptr);
+    // Runs FormDestroy if the program entry has not.
+    ~TmainForm() override;
+
+    // hosts.ini beside the executable, the publisher's region names, modal message boxes.
+    static TmainFormOptions ProductionOptions();
+
+    // Shutdown; runs once, after the event loop has ended.
+    void FormDestroy();
+    // One tick of the send timer.
+    void tmrSendTimer();
+    void logCheckBoxClick();
+    void CheckBoxRecEnableClick();
+
+    tess::TServer& Server() { return *FServer; }
+
+    // TServerFront
+    tess::THostPanelSnapshot ReadPanel() const override;
+    void ApplySettings(const tess::TSettings& settings) override;
+    void GatherSettings(tess::TSettings& settings) const override;
+    void SetWindowHeight(int height) override;
+    void SetAddressesEditable(bool editable) override;
+    void PaintLink(int host, bool green) override;
+    void AppendLog(const std::string& batch) override;
+    void SetDmxLabel(int label, const std::string& text) override;
+    void SetPortLabel(const std::string& text) override;
+    void ShowStartupMessage(const std::string& text) override;
+    void ShowErrorReport(const std::string& text, bool newEpisode) override;
+    void ReportSaveFailure(const std::string& text, bool interactive) override;
+    void StartTicks(int intervalMs) override;
+    void StopTicks() override;
+    void WatchReplies(std::intptr_t handle) override;
+    void StopWatchingReplies() override;
+    void RunLater(std::function<void()> task) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static constexpr int kHosts = 4;
+
+    void BuildControls();
+    void ConnectControls();
+
+    TmainFormOptions FOptions;
+    TErrorReportBox FErrorBox;
+    std::unique_ptr<tess::TServer> FServer;
+    // The application has been asked to quit; a close from then on is not the operator's.
+    bool FApplicationQuitting = false;
+
+    QTimer* tmrSend = nullptr;
+    QSocketNotifier* FReplyNotifier = nullptr;
+
+    std::array<QCheckBox*, kHosts> CheckBox{};
+    std::array<QLineEdit*, kHosts> EditClient{};
+    std::array<QComboBox*, kHosts> ComboBox{};
+    std::array<QLineEdit*, kHosts> EditName{};
+    QRadioButton* TCPRadioButton = nullptr;
+    QRadioButton* UDPRadioButton = nullptr;
+    QButtonGroup* FTransportGroup = nullptr;
+    QLabel* LabelPort = nullptr;
+    QCheckBox* CheckBoxRecEnable = nullptr;
+    QCheckBox* logCheckBox = nullptr;
+    QPlainTextEdit* logMemo = nullptr;
+    QCheckBox* CheckBoxTxtOut = nullptr;
+    std::array<QLabel*, 8> LabelDmx{};
+};

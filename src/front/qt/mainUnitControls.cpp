@@ -1,0 +1,170 @@
+// TmainForm: its widgets, built by walking the controls table, and their signals.
+#include "front/qt/mainUnit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <string_view>
+
+#include "app/MainFormControls.h"
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The interface face where it is installed, else a plain sans face that is.
+QFont InterfaceFont() {
+    for (const QString& family : {ToQString(tess::kInterfaceFont), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Liberation Sans")}) {
+        if (QFontDatabase::hasFamily(family)) return QFont(family, tess::kInterfaceFontPoints);
+    }
+    QFont font;
+    font.setPointSize(tess::kInterfaceFontPoints);
+    return font;
+}
+
+// The host index 0..3 of a row control named `stem` + letter, else -1.
+int HostOf(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + 1 || name.substr(0, stem.size()) != stem) return -1;
+    const char letter = name.back();
+    return letter >= 'A' && letter <= 'D' ? letter - 'A' : -1;
+}
+
+// The diagnostics label number 1..8 of "LabelDmx<N>", else 0.
+int DmxLabelOf(std::string_view name) {
+    constexpr std::string_view stem = "LabelDmx";
+    if (name.size() != stem.size() + 1 || name.substr(0, stem.size()) != stem) return 0;
+    const char digit = name.back();
+    return digit >= '1' && digit <= '8' ? digit - '0' : 0;
+}
+
+QWidget* MakeWidget(const tess::TControlSpec& spec, QWidget* parent) {
+    const QString caption = ToQString(spec.Caption);
+    QWidget* widget = nullptr;
+    switch (spec.Kind) {
+        case tess::TControlKind::Label:
+            widget = new QLabel(caption, parent);
+            break;
+        case tess::TControlKind::CheckBox: {
+            auto* box = new QCheckBox(caption, parent);
+            box->setChecked(spec.Checked);
+            widget = box;
+            break;
+        }
+        case tess::TControlKind::RadioButton: {
+            auto* button = new QRadioButton(caption, parent);
+            // The pair's exclusiveness is the form's button group.
+            button->setAutoExclusive(false);
+            button->setChecked(spec.Checked);
+            widget = button;
+            break;
+        }
+        case tess::TControlKind::Edit: {
+            auto* edit = new QLineEdit(caption, parent);
+            edit->setReadOnly(spec.ReadOnly);
+            if (spec.LinkField) {
+                QFont bold = parent->font();
+                bold.setBold(true);
+                edit->setFont(bold);
+            }
+            widget = edit;
+            break;
+        }
+        case tess::TControlKind::ComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            // Typing into the text part never adds items: the tick uses the item index only.
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            QStringList items;
+            for (std::string_view item : spec.Items) items << ToQString(item);
+            combo->addItems(items);
+            widget = combo;
+            break;
+        }
+        case tess::TControlKind::Memo: {
+            auto* memo = new QPlainTextEdit(caption, parent);
+            memo->setReadOnly(spec.ReadOnly);
+            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setMaximumBlockCount(tess::kLogViewMaxLines);
+            // Nothing to undo in a view that is only appended to; keeps appends cheap.
+            memo->setUndoRedoEnabled(false);
+            widget = memo;
+            break;
+        }
+    }
+    widget->setObjectName(ToQString(spec.Name));
+    widget->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
+    if (spec.HandCursor) widget->setCursor(Qt::PointingHandCursor);
+    if (!spec.Hint.empty()) widget->setToolTip(ToQString(spec.Hint));
+    return widget;
+}
+
+}  // namespace
+
+void TmainForm::BuildControls() {
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowTitle(ToQString(tess::kMainFormCaption));
+    setFont(InterfaceFont());
+    resize(tess::kMainFormWidth, tess::kMainFormDesignedHeight);
+
+    for (const tess::TControlSpec& spec : tess::MainFormControls()) {
+        QWidget* widget = MakeWidget(spec, this);
+        const std::string_view name = spec.Name;
+        if (int host = HostOf(name, "CheckBox"); host >= 0) {
+            CheckBox[host] = static_cast<QCheckBox*>(widget);
+        } else if (int host = HostOf(name, "EditClient"); host >= 0) {
+            EditClient[host] = static_cast<QLineEdit*>(widget);
+            PaintLink(host + 1, false);
+        } else if (int host = HostOf(name, "ComboBox"); host >= 0) {
+            ComboBox[host] = static_cast<QComboBox*>(widget);
+        } else if (int host = HostOf(name, "EditName"); host >= 0) {
+            EditName[host] = static_cast<QLineEdit*>(widget);
+        } else if (int label = DmxLabelOf(name); label > 0) {
+            LabelDmx[label - 1] = static_cast<QLabel*>(widget);
+        } else if (name == "TCPRadioButton") {
+            TCPRadioButton = static_cast<QRadioButton*>(widget);
+        } else if (name == "UDPRadioButton") {
+            UDPRadioButton = static_cast<QRadioButton*>(widget);
+        } else if (name == "LabelPort") {
+            LabelPort = static_cast<QLabel*>(widget);
+        } else if (name == "CheckBoxRecEnable") {
+            CheckBoxRecEnable = static_cast<QCheckBox*>(widget);
+        } else if (name == "logCheckBox") {
+            logCheckBox = static_cast<QCheckBox*>(widget);
+        } else if (name == "logMemo") {
+            logMemo = static_cast<QPlainTextEdit*>(widget);
+        } else if (name == "CheckBoxTxtOut") {
+            CheckBoxTxtOut = static_cast<QCheckBox*>(widget);
+        }
+    }
+
+    // The group keeps the pair exclusive; loading the settings switches that off for a
+    // moment, so "neither on" can be set.
+    FTransportGroup = new QButtonGroup(this);
+    FTransportGroup->addButton(TCPRadioButton);
+    FTransportGroup->addButton(UDPRadioButton);
+    FTransportGroup->setExclusive(true);
+
+    tmrSend = new QTimer(this);
+    tmrSend->setObjectName(QStringLiteral("tmrSend"));
+    tmrSend->setTimerType(Qt::PreciseTimer);
+}
+
+void TmainForm::ConnectControls() {
+    connect(logCheckBox, &QCheckBox::toggled, this, [this] { logCheckBoxClick(); });
+    connect(CheckBoxRecEnable, &QCheckBox::toggled, this, [this] { CheckBoxRecEnableClick(); });
+    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
+}
