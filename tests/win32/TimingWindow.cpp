@@ -51,11 +51,18 @@ void TTimingWindow::Update(const std::array<THostRecord, 4>& records) {
         std::vector<double> gaps;
         std::size_t frames = 0;
         const Clock::time_point* previous = nullptr;
+        // Gaps of more than one and a half ticks, with when they ended: a stall's pattern.
+        std::string late;
         for (const Clock::time_point& arrival : records[h].Arrivals) {
             if (arrival < FStart || arrival >= end) continue;
             ++frames;
             if (previous) {
-                gaps.push_back(std::chrono::duration<double, std::milli>(arrival - *previous).count());
+                const double gap = std::chrono::duration<double, std::milli>(arrival - *previous).count();
+                gaps.push_back(gap);
+                if (gap > 1.5 * FTickMs) {
+                    const double at = std::chrono::duration<double>(arrival - FStart).count();
+                    late += (late.empty() ? "" : " ") + Fixed(at, 2) + "s:" + Fixed(gap, 0);
+                }
             }
             previous = &arrival;
         }
@@ -65,7 +72,8 @@ void TTimingWindow::Update(const std::array<THostRecord, 4>& records) {
             << "window_ratio_" << letter << "=" << Fixed(static_cast<double>(frames) / ticks, 4) << "\n"
             << "window_p50_" << letter << "=" << Fixed(Percentile(gaps, 0.5), 2) << "\n"
             << "window_p99_" << letter << "=" << Fixed(Percentile(gaps, 0.99), 2) << "\n"
-            << "window_max_" << letter << "=" << Fixed(maxGap, 2) << "\n";
+            << "window_max_" << letter << "=" << Fixed(maxGap, 2) << "\n"
+            << "window_late_" << letter << "=" << late << "\n";
     }
     FResult = out.str();
     FState = TState::Done;

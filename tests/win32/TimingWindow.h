@@ -18,7 +18,7 @@ public:
     void Update(const std::array<THostRecord, 4>& records);
     // key=value lines: window_state (waiting, open, done) and, when done, per host
     // window_frames_X, window_ticks, window_ratio_X, window_p50_X, window_p99_X,
-    // window_max_X (milliseconds).
+    // window_max_X (milliseconds), window_late_X (the gaps above 1.5 ticks: "end s:gap ms").
     std::string Report() const;
 
 private:

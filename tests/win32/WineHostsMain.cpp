@@ -11,6 +11,9 @@
 // window of S seconds is measured: frames per host against the S * 1000 / T ticks, and the
 // gaps between arrivals (p50, p99, max). Ends on SIGTERM or SIGINT; exit status 0 when no
 // frame was bad, 1 otherwise, 2 bad arguments or no sockets.
+#include <pthread.h>
+#include <sched.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +106,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStop);
     std::signal(SIGINT, OnStop);
     hosts.Start();
+    // Started under a real-time policy, the host threads keep it; this thread only writes
+    // the status and goes back to the ordinary policy, so it never delays them.
+    sched_param ordinary{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &ordinary);
     std::printf("READY %u\n", hosts.Port());
     std::fflush(stdout);
 

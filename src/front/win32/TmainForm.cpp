@@ -102,7 +102,7 @@ void TmainForm::Shutdown() {
 void TmainForm::EndSession() {
     // The session really ends: the process may be gone soon after this returns, so the
     // whole shutdown (hosts.ini included) happens here and now.
-    if (FServer) FServer->Terminate(false);
+    if (FServer) FServer->SessionEvent(TSessionEvent::Ended);
     else MarkTerminating();
     Shutdown();
     ::PostQuitMessage(0);
@@ -192,9 +192,11 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case WM_QUERYENDSESSION:
             // Yes, and nothing stops yet: the log-off may still be cancelled.
+            if (FServer) FServer->SessionEvent(TSessionEvent::EndProposed);
             return TRUE;
         case WM_ENDSESSION:
             if (w) EndSession();
+            else if (FServer) FServer->SessionEvent(TSessionEvent::EndCancelled);
             return 0;
         default:
             break;

@@ -6,15 +6,18 @@
 
 #include "app/Lifecycle.h"
 #include "app/Server.h"
-#include "app/Settings.h"
 #include "front/win32/TmainForm.h"
-#include "input/UniverseRegions.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
+
+    // The tick is the program's main loop: above the ordinary programs on this computer, so
+    // a busy desktop delays it less (not a real-time class; the loop never spins).
+    ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
 
     tess::win32::TmainForm form(instance);
     if (!form.Created()) {
@@ -23,11 +26,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 1;
     }
 
-    tess::TServerOptions options;
-    options.IniPath = tess::ExecutableDirectory() + "hosts.ini";
-    options.RegionNames = tess::kProductionRegionNames;
     {
-        tess::TServer server(form, std::move(options));
+        tess::TServer server(form, tess::TServer::ProductionOptions());
         form.Attach(&server);
         // Start-up runs before the window shows, so its message boxes come first.
         server.FormCreate();
