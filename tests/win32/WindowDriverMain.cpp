@@ -6,6 +6,7 @@
 //   tess-window-driver clicks tcp|udp               "Wiev Logs", the enable boxes, "Rec Enable",
 //                                                   "ON TXT OUT", the log view's lines
 //   tess-window-driver click NAME                   BM_CLICK on the control NAME of the table
+//   tess-window-driver report                       the error report is on screen, not modal
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@
 #include "LayoutCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
+#include "app/Lifecycle.h"
 #include "app/Settings.h"
+#include "front/win32/TErrorReportWindow.h"
 
 namespace {
 
@@ -115,6 +119,11 @@ void Clicks(const TWindowProbe& probe, bool tcp, int dpi, TCheckLog& log) {
     bool allStamped = !lines.empty();
     for (const std::string& line : lines) allStamped = allStamped && Stamped(line);
     log.Check(allStamped, "every log line starts with its yyyy.mm.dd hh:nn:ss.zzz stamp");
+    // Two ticks are at least 20 ms apart: the same line with the same stamp twice would be
+    // a batch shown twice.
+    std::set<std::string> distinct(lines.begin(), lines.end());
+    log.Check(distinct.size() == lines.size(),
+              std::to_string(lines.size() - distinct.size()) + " lines shown twice");
     if (tcp) {
         log.Check(Contains(lines, ": Try to send data to A"), "log: Try to send data to A");
         log.Check(Contains(lines, ": Sended data to 127.0.0.71"), "log: Sended data to 127.0.0.71");
@@ -193,6 +202,36 @@ void Clicks(const TWindowProbe& probe, bool tcp, int dpi, TCheckLog& log) {
     log.Check(!probe.Lines(memo).empty(), "the log view keeps its lines");
 }
 
+// The error report: a window of its own over the main window, titled with the application
+// title, showing a text, while the main window still takes clicks.
+void Report(const TWindowProbe& probe, int dpi, TCheckLog& log) {
+    HWND report = nullptr;
+    const bool up = wine::WaitFor(
+        [&] {
+            report = ::FindWindowA(tess::win32::kErrorReportClass, tess::kApplicationTitle);
+            return report && ::IsWindowVisible(report);
+        },
+        10);
+    if (!log.Check(up, "an error report titled \"" + std::string(tess::kApplicationTitle) + "\" is on screen")) return;
+    log.Check(::GetWindow(report, GW_OWNER) == probe.Window(), "the report belongs to the main window");
+    std::string text;
+    for (HWND child = ::GetWindow(report, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (TWindowProbe::ClassName(child) == "Static") text = TWindowProbe::Text(child);
+    }
+    log.Check(!text.empty(), "its text: " + text);
+    // Not modal: the main window is enabled and does what a click asks.
+    log.Check(::IsWindowEnabled(probe.Window()) != FALSE, "the main window stays enabled");
+    auto scale = [dpi](int value) { return ::MulDiv(value, dpi, 96); };
+    HWND logBox = Named(probe, "logCheckBox");
+    probe.Click(logBox);
+    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kExpandedHeight); }, 3),
+              "\"Wiev Logs\" works while the report is up");
+    probe.Click(logBox);
+    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kCollapsedHeight); }, 3),
+              "and back");
+    log.Check(::IsWindowVisible(report) != FALSE, "the report is still on screen");
+}
+
 // WM_CLOSE, the end of the session, or a cancelled log-off, each checked with hosts.ini.
 void Shutdown(const TWindowProbe& probe, const std::string& how, const std::string& ini,
               const std::string& marker, TCheckLog& log) {
@@ -262,6 +301,8 @@ int main(int argc, char** argv) {
             log.Check(true, std::string("BM_CLICK on ") + argv[2] +
                                 (probe.Checked(control) ? ": checked" : ": unchecked"));
         }
+    } else if (command == "report" && argc == 2) {
+        Report(probe, dpi, log);
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&

@@ -9,7 +9,6 @@ namespace tess::win32 {
 
 namespace {
 
-constexpr const char* kClassName = "TessavirelErrorReport";
 constexpr int kTextId = 1;
 constexpr int kWidth = 380;
 constexpr int kHeight = 150;
@@ -23,7 +22,7 @@ void RegisterClassOnce(HINSTANCE instance) {
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kErrorReportClass;
     registered = ::RegisterClassExA(&windowClass) != 0;
 }
 
@@ -80,7 +79,7 @@ void TErrorReportWindow::Create(const std::string& text) {
     const int left = (owner.left + owner.right - width) / 2;
     const int top = owner.top + scale(40);
 
-    FWindow = ::CreateWindowExA(exStyle, kClassName, kApplicationTitle, style, left, top, width,
+    FWindow = ::CreateWindowExA(exStyle, kErrorReportClass, kApplicationTitle, style, left, top, width,
                                 height, FOwner, nullptr, FInstance, nullptr);
     if (!FWindow) return;
     ::SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

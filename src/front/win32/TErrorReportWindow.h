@@ -7,6 +7,9 @@
 
 namespace tess::win32 {
 
+// The report's window class, for other programs (the tests' driver) to find it by.
+inline constexpr const char* kErrorReportClass = "TessavirelErrorReport";
+
 // One report window at a time, titled with the application title, over the main window.
 // Ticks, the log and the rest of the window go on while it is on screen.
 class TErrorReportWindow {

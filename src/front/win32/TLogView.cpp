@@ -64,11 +64,15 @@ void TLogView::Append(const std::string& batch) {
             Send(FEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
         }
     }
-    const int end = ::GetWindowTextLengthA(FEdit);
-    Send(FEdit, EM_SETSEL, static_cast<WPARAM>(end), end);
-    Send(FEdit, WM_SETREDRAW, TRUE);
+    // The caret at the start of the last line: the view shows the newest line from its
+    // first column (a caret at the end of a long line would scroll the stamps out of view
+    // to the left). Scrolled while nothing is drawn, then drawn once whole, scroll bars
+    // included.
+    const LRESULT lastLine = Send(FEdit, EM_LINEINDEX, Send(FEdit, EM_GETLINECOUNT) - 1);
+    Send(FEdit, EM_SETSEL, static_cast<WPARAM>(lastLine), lastLine);
     Send(FEdit, EM_SCROLLCARET);
-    ::InvalidateRect(FEdit, nullptr, TRUE);
+    Send(FEdit, WM_SETREDRAW, TRUE);
+    ::RedrawWindow(FEdit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 }  // namespace tess::win32
