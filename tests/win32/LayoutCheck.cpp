@@ -86,7 +86,14 @@ void CheckLayout(const TWindowProbe& probe, const tess::TSettings& settings, int
         const RECT got = probe.ClientRect(control);
         const RECT want{scale(spec.Left), scale(spec.Top), scale(spec.Left + spec.Width),
                         scale(spec.Top + spec.Height)};
-        log.Check(::EqualRect(&got, &want) != FALSE, name + " at " + Rect(got) + " (table " + Rect(want) + ")");
+        // A drop-down combo box's visible height follows its font: exact at 96 dpi, and at
+        // a larger DPI up to 3 pixels taller than the scaled table (rows stay apart).
+        bool placed = ::EqualRect(&got, &want) != FALSE;
+        if (!placed && spec.Kind == TControlKind::ComboBox && dpi != 96) {
+            placed = got.left == want.left && got.top == want.top && got.right == want.right &&
+                     got.bottom >= want.bottom && got.bottom <= want.bottom + 3;
+        }
+        log.Check(placed, name + " at " + Rect(got) + " (table " + Rect(want) + ")");
 
         const std::string text = TWindowProbe::Text(control);
         const std::string expected = ExpectedText(spec, settings);

@@ -103,12 +103,15 @@ void TmainForm::BuildControls() {
         if (!radio || !inRadioGroup) style |= WS_GROUP;
         inRadioGroup = radio;
         const bool sunken = spec.Kind == TControlKind::Edit || spec.Kind == TControlKind::Memo;
+        // The edges are scaled, not the sizes, so controls that touch at 96 dpi still do.
+        const int width = Scale(spec.Left + spec.Width) - Scale(spec.Left);
+        const int fieldHeight = Scale(spec.Top + spec.Height) - Scale(spec.Top);
         const int height = spec.Kind == TControlKind::ComboBox ? Scale(kDropDownHeight)
-                                                               : Scale(spec.Height);
+                                                               : fieldHeight;
         const std::string caption(spec.Caption);
         HWND control = ::CreateWindowExA(
             sunken ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.Kind), caption.c_str(), style,
-            Scale(spec.Left), Scale(spec.Top), Scale(spec.Width), height, FWindow,
+            Scale(spec.Left), Scale(spec.Top), width, height, FWindow,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.Id)), FInstance, nullptr);
         if (!control) continue;
         ::SendMessageA(control, WM_SETFONT,
@@ -124,7 +127,7 @@ void TmainForm::BuildControls() {
             for (int attempt = 0; attempt < 3; ++attempt) {
                 RECT box{};
                 ::GetWindowRect(control, &box);
-                const int error = Scale(spec.Height) - (box.bottom - box.top);
+                const int error = fieldHeight - (box.bottom - box.top);
                 const LRESULT itemHeight =
                     ::SendMessageA(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
                 if (error == 0 || itemHeight <= 0 || itemHeight + error <= 0) break;
