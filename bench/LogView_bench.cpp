@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/NamedRegion.h"
+#include "app/MainFormControls.h"
 #include "front/qt/mainUnit.h"
 
 namespace {

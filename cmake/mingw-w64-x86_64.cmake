@@ -30,6 +30,6 @@ set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw CACHE PATH "GoogleTest for t
 set(CMAKE_CROSSCOMPILING_EMULATOR wine CACHE STRING "Runs the Windows programs")
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# The window is the Win32 front (src/front/win32), which needs nothing beyond the toolchain;
-# the Qt front stays off on Windows unless TESS_FRONT_QT is set with a Qt for MinGW.
+# The Qt front needs Qt 6 for Windows, which this toolchain does not bring; it is off on
+# Windows unless TESS_FRONT_QT is set, and the Win32 front needs no toolkit.
 set(TESS_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")

@@ -93,6 +93,40 @@ TEST_F(Controls, HostRowsWithTheirDefaults) {
     }
 }
 
+// The window is built from the controls table: every control of it, with its name, kind,
+// geometry, hand cursor and hint, in the table's (tab) order; and nothing else visible.
+TEST_F(Controls, EveryControlOfTheTableIsBuiltAsItSays) {
+    MakeForm();
+    std::vector<QWidget*> built;
+    for (const TControlSpec& spec : MainFormControls()) {
+        const QString name = QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+        SCOPED_TRACE(name.toStdString());
+        QWidget* widget = FForm->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr);
+        built.push_back(widget);
+        EXPECT_EQ(widget->geometry(), QRect(spec.Left, spec.Top, spec.Width, spec.Height));
+        EXPECT_EQ(widget->cursor().shape() == Qt::PointingHandCursor, spec.HandCursor);
+        EXPECT_EQ(widget->toolTip().toStdString(), std::string(spec.Hint));
+        const char* kind = nullptr;
+        switch (spec.Kind) {
+            case TControlKind::Label: kind = "QLabel"; break;
+            case TControlKind::CheckBox: kind = "QCheckBox"; break;
+            case TControlKind::Edit: kind = "QLineEdit"; break;
+            case TControlKind::ComboBox: kind = "QComboBox"; break;
+            case TControlKind::RadioButton: kind = "QRadioButton"; break;
+            case TControlKind::Memo: kind = "QPlainTextEdit"; break;
+        }
+        EXPECT_STREQ(widget->metaObject()->className(), kind);
+    }
+    // The children in creation order are the table's.
+    std::vector<QWidget*> children;
+    for (QObject* child : FForm->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+            children.push_back(widget);
+    }
+    EXPECT_EQ(children, built);
+}
+
 TEST_F(Controls, OtherControls) {
     MakeForm();
     auto* tcp = Control<QRadioButton>("TCPRadioButton");
