@@ -1,0 +1,276 @@
+// TmainForm: the operator window on Win32, a thin front over the server core.
+#include "front/win32/TmainForm.h"
+
+#include <cstdio>
+
+#include "app/Lifecycle.h"
+#include "app/MainFormControls.h"
+#include "app/Server.h"
+
+namespace tess::win32 {
+
+namespace {
+
+// While the system's own loop moves or sizes the window, this timer keeps the ticks going.
+constexpr UINT_PTR kModalLoopTimer = 1;
+
+void RegisterMainClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kMainWindowClass;
+    ::RegisterClassExA(&windowClass);
+}
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+}  // namespace
+
+TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
+    HDC screen = ::GetDC(nullptr);
+    FDpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    if (FDpi <= 0) FDpi = 96;
+
+    RegisterMainClass(instance);
+    const std::string caption(kMainFormCaption);
+    FWindow = ::CreateWindowExA(kExStyle, kMainWindowClass, caption.c_str(), kStyle, 100, 100,
+                                100, 100, nullptr, nullptr, instance, nullptr);
+    if (!FWindow) return;
+    ::SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrA(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    SetClientSize(Scale(kMainFormWidth), Scale(kMainFormDesignedHeight));
+    BuildControls();
+    FErrorReport = std::make_unique<TErrorReportWindow>(instance, FWindow, FFont);
+
+    FLoop.OnTick([this] {
+        if (FServer && !IsTerminating()) FServer->tmrSendTimer();
+    });
+    FLoop.OnReadable([this] {
+        if (FServer && !IsTerminating()) FServer->HandleReplies();
+    });
+}
+
+TmainForm::~TmainForm() {
+    CloseTaskQueue();
+    FLoop.StopTicks();
+    FLoop.StopWatching();
+    FErrorReport.reset();
+    if (FWindow) {
+        ::SetWindowLongPtrA(FWindow, GWLP_USERDATA, 0);
+        ::DestroyWindow(FWindow);
+    }
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(FFont), static_cast<HGDIOBJ>(FBoldFont),
+                           static_cast<HGDIOBJ>(FRedBrush), static_cast<HGDIOBJ>(FGreenBrush)}) {
+        if (object) ::DeleteObject(object);
+    }
+}
+
+void TmainForm::SetClientSize(int width, int height) {
+    RECT frame{0, 0, width, height};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    ::SetWindowPos(FWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TmainForm::Show() {
+    ::ShowWindow(FWindow, SW_SHOWNORMAL);
+    ::UpdateWindow(FWindow);
+}
+
+int TmainForm::Run() {
+    return FLoop.Run([this] { return FWindow; },
+                     [this] { return FErrorReport ? FErrorReport->Handle() : nullptr; });
+}
+
+void TmainForm::Shutdown() {
+    if (FShutDown) return;
+    FShutDown = true;
+    ::ShowWindow(FWindow, SW_HIDE);
+    if (FErrorReport) FErrorReport->Close();
+    if (FServer) FServer->FormDestroy();
+    FLoop.StopTicks();
+    FLoop.StopWatching();
+    CloseTaskQueue();
+}
+
+void TmainForm::EndSession() {
+    // The session really ends: the process may be gone soon after this returns, so the
+    // whole shutdown (hosts.ini included) happens here and now.
+    if (FServer) FServer->SessionEvent(TSessionEvent::Ended);
+    else MarkTerminating();
+    Shutdown();
+    ::PostQuitMessage(0);
+}
+
+void TmainForm::CloseTaskQueue() {
+    {
+        std::lock_guard<std::mutex> lock(FTaskLock);
+        FAcceptingTasks = false;
+    }
+    if (!FWindow) return;
+    // Nothing posts any more: free what is still queued, without running it.
+    MSG message;
+    while (::PeekMessageA(&message, FWindow, kRunLaterMessage, kRunLaterMessage, PM_REMOVE)) {
+        delete reinterpret_cast<std::function<void()>*>(message.lParam);
+    }
+}
+
+LRESULT CALLBACK TmainForm::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* self = reinterpret_cast<TmainForm*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) {
+        if (message == kRunLaterMessage) {
+            delete reinterpret_cast<std::function<void()>*>(l);
+            return 0;
+        }
+        return ::DefWindowProcA(window, message, w, l);
+    }
+    return self->HandleMessage(message, w, l);
+}
+
+void TmainForm::OnCommand(int id, int code) {
+    if (code != BN_CLICKED || !FServer || IsTerminating()) return;
+    HWND control = ::GetDlgItem(FWindow, id);
+    const bool checked = ::SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (control == FLogBox) FServer->logCheckBoxClick(checked);
+    else if (control == FRecEnable) FServer->CheckBoxRecEnableClick(checked);
+}
+
+LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case kRunLaterMessage: {
+            std::unique_ptr<std::function<void()>> task(
+                reinterpret_cast<std::function<void()>*>(l));
+            if (task && *task && !FShutDown) (*task)();
+            return 0;
+        }
+        case WM_COMMAND:
+            OnCommand(LOWORD(w), HIWORD(w));
+            return 0;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC:
+            // Read-only edits ask with WM_CTLCOLORSTATIC, editable ones with WM_CTLCOLOREDIT.
+            if (HBRUSH brush = LinkFieldColours(reinterpret_cast<HWND>(l),
+                                                reinterpret_cast<HDC>(w))) {
+                return reinterpret_cast<LRESULT>(brush);
+            }
+            if (reinterpret_cast<HWND>(l) == FMemo) {
+                // The log view reads as text on white, read-only or not.
+                ::SetBkColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_WINDOW));
+                ::SetTextColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_WINDOWTEXT));
+                return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+            }
+            break;
+        case WM_SETCURSOR:
+            if (WantsHandCursor(reinterpret_cast<HWND>(w)) && LOWORD(l) == HTCLIENT) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ENTERSIZEMOVE:
+            ::SetTimer(FWindow, kModalLoopTimer, USER_TIMER_MINIMUM, nullptr);
+            return 0;
+        case WM_EXITSIZEMOVE:
+            ::KillTimer(FWindow, kModalLoopTimer);
+            return 0;
+        case WM_TIMER:
+            if (w == kModalLoopTimer) {
+                FLoop.Poll();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // The normal way out: the mark, the end of the loop, then Shutdown from main.
+            if (FServer) FServer->Terminate(true);
+            else MarkTerminating();
+            ::PostQuitMessage(0);
+            return 0;
+        case WM_QUERYENDSESSION:
+            // Yes, and nothing stops yet: the log-off may still be cancelled.
+            if (FServer) FServer->SessionEvent(TSessionEvent::EndProposed);
+            return TRUE;
+        case WM_ENDSESSION:
+            if (w) EndSession();
+            else if (FServer) FServer->SessionEvent(TSessionEvent::EndCancelled);
+            return 0;
+        default:
+            break;
+    }
+    return ::DefWindowProcA(FWindow, message, w, l);
+}
+
+// --- TServerFront ----------------------------------------------------------------------
+
+void TmainForm::SetWindowHeight(int height) {
+    RECT client{};
+    ::GetClientRect(FWindow, &client);
+    SetClientSize(client.right - client.left, Scale(height));
+}
+
+void TmainForm::SetAddressesEditable(bool editable) {
+    for (HWND edit : FEditClient) {
+        ::SendMessageA(edit, EM_SETREADONLY, editable ? FALSE : TRUE, 0);
+        ::InvalidateRect(edit, nullptr, TRUE);
+    }
+}
+
+void TmainForm::PaintLink(int host, bool green) {
+    if (host < 1 || host > 4) return;
+    FGreen[static_cast<std::size_t>(host - 1)] = green;
+    ::InvalidateRect(FEditClient[static_cast<std::size_t>(host - 1)], nullptr, TRUE);
+}
+
+void TmainForm::AppendLog(const std::string& batch) {
+    if (FLogView) FLogView->Append(batch);
+}
+
+void TmainForm::SetDmxLabel(int label, const std::string& text) {
+    if (label < 1 || label > 8) return;
+    ::SetWindowTextA(FLabelDmx[static_cast<std::size_t>(label - 1)], text.c_str());
+}
+
+void TmainForm::SetPortLabel(const std::string& text) { ::SetWindowTextA(FLabelPort, text.c_str()); }
+
+void TmainForm::ShowStartupMessage(const std::string& text) {
+    if (IsTerminating()) return;
+    ::MessageBoxA(nullptr, text.c_str(), kApplicationTitle, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+void TmainForm::ShowErrorReport(const std::string& text, bool newEpisode) {
+    if (FErrorReport && !FShutDown) FErrorReport->Show(text, newEpisode);
+}
+
+void TmainForm::ReportSaveFailure(const std::string& text, bool interactive) {
+    std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
+    std::fflush(stderr);
+    // After the end of the session nobody may be there to dismiss a box.
+    if (interactive) {
+        ::MessageBoxA(nullptr, text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
+}
+
+void TmainForm::StartTicks(int intervalMs) { FLoop.StartTicks(intervalMs); }
+
+void TmainForm::StopTicks() { FLoop.StopTicks(); }
+
+void TmainForm::WatchReplies(std::intptr_t handle) { FLoop.WatchSocket(handle); }
+
+void TmainForm::StopWatchingReplies() { FLoop.StopWatching(); }
+
+void TmainForm::RunLater(std::function<void()> task) {
+    if (!task) return;
+    std::lock_guard<std::mutex> lock(FTaskLock);
+    if (!FAcceptingTasks || !FWindow) return;
+    auto* posted = new std::function<void()>(std::move(task));
+    if (!::PostMessageA(FWindow, kRunLaterMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+        // A full queue or a window already gone: the task is dropped.
+        delete posted;
+    }
+}
+
+}  // namespace tess::win32

@@ -1,0 +1,114 @@
+// TmainForm: the operator window on Win32, a thin front over the server core.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/ServerFront.h"
+#include "front/win32/TErrorReportWindow.h"
+#include "front/win32/TEventLoop.h"
+#include "front/win32/TLogView.h"
+
+namespace tess {
+class TServer;
+}
+
+namespace tess::win32 {
+
+// The window class other programs find the window by.
+inline constexpr const char* kMainWindowClass = "TmainForm";
+// The private message that carries one RunLater task (LPARAM: a heap std::function).
+inline constexpr UINT kRunLaterMessage = WM_APP + 1;
+
+class TmainForm final : public TServerFront {
+public:
+    // Creates the window, hidden, with every control of the controls table.
+    explicit TmainForm(HINSTANCE instance);
+    ~TmainForm() override;
+    TmainForm(const TmainForm&) = delete;
+    TmainForm& operator=(const TmainForm&) = delete;
+
+    // The core whose handlers the window's events and the loop call.
+    void Attach(TServer* server) { FServer = server; }
+    HWND Handle() const { return FWindow; }
+    bool Created() const { return FWindow != nullptr; }
+
+    void Show();
+    // The event loop, until closing the window or the end of the session ends it.
+    int Run();
+    // Once: hides the window, runs the core's shutdown and drops the tasks still queued.
+    void Shutdown();
+
+    // --- TServerFront
+    THostPanelSnapshot ReadPanel() const override;
+    void ApplySettings(const TSettings& settings) override;
+    void GatherSettings(TSettings& settings) const override;
+    void SetWindowHeight(int height) override;
+    void SetAddressesEditable(bool editable) override;
+    void PaintLink(int host, bool green) override;
+    void AppendLog(const std::string& batch) override;
+    void SetDmxLabel(int label, const std::string& text) override;
+    void SetPortLabel(const std::string& text) override;
+    void ShowStartupMessage(const std::string& text) override;
+    void ShowErrorReport(const std::string& text, bool newEpisode) override;
+    void ReportSaveFailure(const std::string& text, bool interactive) override;
+    void StartTicks(int intervalMs) override;
+    void StopTicks() override;
+    void WatchReplies(std::intptr_t handle) override;
+    void StopWatchingReplies() override;
+    void RunLater(std::function<void()> task) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
+
+    // TmainFormControls.cpp: the controls from the table, fonts, hints and colours.
+    void BuildControls();
+    HWND Control(const char* name) const;
+    int Scale(int pixels) const { return ::MulDiv(pixels, FDpi, 96); }
+    // The brush and text colours of an address field, or nullptr for any other control.
+    HBRUSH LinkFieldColours(HWND control, HDC dc) const;
+    bool WantsHandCursor(HWND control) const;
+    void SetClientSize(int width, int height);
+
+    void OnCommand(int id, int code);
+    void EndSession();
+    // Drops every task still queued and lets no new one in.
+    void CloseTaskQueue();
+
+    HINSTANCE FInstance;
+    HWND FWindow = nullptr;
+    TServer* FServer = nullptr;
+    int FDpi = 96;
+    HFONT FFont = nullptr;
+    HFONT FBoldFont = nullptr;
+    HBRUSH FRedBrush = nullptr;
+    HBRUSH FGreenBrush = nullptr;
+    HWND FToolTip = nullptr;
+
+    std::array<HWND, 4> FCheckBox{};
+    std::array<HWND, 4> FEditClient{};
+    std::array<HWND, 4> FComboBox{};
+    std::array<HWND, 4> FEditName{};
+    std::array<bool, 4> FGreen{};
+    std::array<HWND, 8> FLabelDmx{};
+    HWND FTcp = nullptr, FUdp = nullptr, FRecEnable = nullptr, FLogBox = nullptr;
+    HWND FTxtOut = nullptr, FLabelPort = nullptr, FMemo = nullptr;
+
+    std::unique_ptr<TLogView> FLogView;
+    std::unique_ptr<TErrorReportWindow> FErrorReport;
+    TEventLoop FLoop;
+    bool FShutDown = false;
+
+    // RunLater's side: posting stops under this lock once the window is going away.
+    mutable std::mutex FTaskLock;
+    bool FAcceptingTasks = true;
+};
+
+}  // namespace tess::win32

@@ -1,0 +1,261 @@
+// TmainForm: the window's controls built from the controls table, their fonts, hints,
+// colours and cursors, and the settings read from and written to them.
+#include "front/win32/TmainForm.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/MainFormControls.h"
+
+namespace tess::win32 {
+
+namespace {
+
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kGreen = RGB(0, 128, 0);
+const COLORREF kWhite = RGB(255, 255, 255);
+// The drop-down list's height below a selector: room for the eight items.
+constexpr int kDropDownHeight = 180;
+
+const char* ClassOf(TControlKind kind) {
+    switch (kind) {
+        case TControlKind::Label: return "STATIC";
+        case TControlKind::CheckBox:
+        case TControlKind::RadioButton: return "BUTTON";
+        case TControlKind::Edit:
+        case TControlKind::Memo: return "EDIT";
+        case TControlKind::ComboBox: return "COMBOBOX";
+    }
+    return "STATIC";
+}
+
+DWORD StyleOf(const TControlSpec& entry) {
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    switch (entry.Kind) {
+        case TControlKind::Label: return style | SS_LEFT | SS_NOPREFIX;
+        case TControlKind::CheckBox: return style | WS_TABSTOP | BS_AUTOCHECKBOX;
+        case TControlKind::RadioButton: return style | WS_TABSTOP | BS_AUTORADIOBUTTON;
+        case TControlKind::Edit:
+            style |= WS_TABSTOP | ES_AUTOHSCROLL;
+            return entry.ReadOnly ? style | ES_READONLY : style;
+        case TControlKind::Memo:
+            // A horizontal scroll bar and no word wrap; always read-only.
+            return style | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                   ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+        case TControlKind::ComboBox:
+            // A list with an editable text part; typing never adds an item, and the core
+            // reads the selected item's index only.
+            return style | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
+                   CBS_HASSTRINGS;
+    }
+    return style;
+}
+
+std::string Text(HWND control) {
+    const int length = ::GetWindowTextLengthA(control);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = ::GetWindowTextA(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+bool Checked(HWND button) {
+    return ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(HWND button, bool checked) {
+    ::SendMessageA(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+}  // namespace
+
+HWND TmainForm::Control(const char* name) const {
+    const TControlSpec* entry = FindControl(name);
+    return entry ? ::GetDlgItem(FWindow, entry->Id) : nullptr;
+}
+
+void TmainForm::BuildControls() {
+    // Sizes follow the system DPI (the program declares itself system-DPI aware): at 150 %
+    // every position, size and the font grow by half, so nothing is cut off or tiny.
+    const int fontHeight = -::MulDiv(kInterfaceFontPoints, FDpi, 72);
+    const std::string face(kInterfaceFont);
+    FFont = ::CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_SWISS, face.c_str());
+    FBoldFont = ::CreateFontA(fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_SWISS, face.c_str());
+    FRedBrush = ::CreateSolidBrush(kRed);
+    FGreenBrush = ::CreateSolidBrush(kGreen);
+    ::SendMessageA(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+
+    FToolTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr,
+                                 FInstance, nullptr);
+
+    bool inRadioGroup = false;
+    for (const TControlSpec& entry : MainFormControls()) {
+        DWORD style = StyleOf(entry);
+        // Each radio pair is one group; every other control starts a group of its own.
+        const bool radio = entry.Kind == TControlKind::RadioButton;
+        if (!radio || !inRadioGroup) style |= WS_GROUP;
+        inRadioGroup = radio;
+        const bool sunken = entry.Kind == TControlKind::Edit || entry.Kind == TControlKind::Memo;
+        // The edges are scaled, not the sizes, so controls that touch at 96 dpi still do.
+        const int width = Scale(entry.Left + entry.Width) - Scale(entry.Left);
+        const int fieldHeight = Scale(entry.Top + entry.Height) - Scale(entry.Top);
+        const int height = entry.Kind == TControlKind::ComboBox ? Scale(kDropDownHeight)
+                                                               : fieldHeight;
+        const std::string caption(entry.Caption);
+        HWND control = ::CreateWindowExA(
+            sunken ? WS_EX_CLIENTEDGE : 0, ClassOf(entry.Kind), caption.c_str(), style,
+            Scale(entry.Left), Scale(entry.Top), width, height, FWindow,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.Id)), FInstance, nullptr);
+        if (!control) continue;
+        ::SendMessageA(control, WM_SETFONT,
+                       reinterpret_cast<WPARAM>(entry.LinkField ? FBoldFont : FFont), FALSE);
+        if (entry.Kind == TControlKind::ComboBox) {
+            for (std::string_view item : entry.Items) {
+                const std::string text(item);
+                ::SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            }
+            // The visible part of a drop-down combo box takes its height from the font and
+            // the item height: correct the item height until the box is as high as the
+            // table says (setting an unchanged height can still change the box).
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                RECT box{};
+                ::GetWindowRect(control, &box);
+                const int error = fieldHeight - (box.bottom - box.top);
+                const LRESULT itemHeight =
+                    ::SendMessageA(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+                if (error == 0 || itemHeight <= 0 || itemHeight + error <= 0) break;
+                ::SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                               itemHeight + error);
+            }
+        }
+        if (entry.Kind == TControlKind::CheckBox || entry.Kind == TControlKind::RadioButton) {
+            SetChecked(control, entry.Checked);
+        }
+        if (!entry.Hint.empty() && FToolTip) {
+            const std::string hint(entry.Hint);
+            // The box and, for a combo box, its text part: the pointer may rest on either.
+            COMBOBOXINFO parts{};
+            parts.cbSize = sizeof parts;
+            HWND targets[2] = {control, nullptr};
+            if (entry.Kind == TControlKind::ComboBox && ::GetComboBoxInfo(control, &parts)) {
+                targets[1] = parts.hwndItem;
+            }
+            for (HWND target : targets) {
+                if (!target) continue;
+                TOOLINFOA tool{};
+                tool.cbSize = TTTOOLINFOA_V2_SIZE;
+                tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+                tool.hwnd = FWindow;
+                tool.uId = reinterpret_cast<UINT_PTR>(target);
+                tool.lpszText = const_cast<char*>(hint.c_str());
+                ::SendMessageA(FToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+            }
+        }
+    }
+
+    const char letters[] = "ABCD";
+    for (int i = 0; i < 4; ++i) {
+        const std::string letter(1, letters[i]);
+        FCheckBox[i] = Control(("CheckBox" + letter).c_str());
+        FEditClient[i] = Control(("EditClient" + letter).c_str());
+        FComboBox[i] = Control(("ComboBox" + letter).c_str());
+        FEditName[i] = Control(("EditName" + letter).c_str());
+    }
+    for (int i = 0; i < 8; ++i) FLabelDmx[i] = Control(("LabelDmx" + std::to_string(i + 1)).c_str());
+    FTcp = Control("TCPRadioButton");
+    FUdp = Control("UDPRadioButton");
+    FRecEnable = Control("CheckBoxRecEnable");
+    FLogBox = Control("logCheckBox");
+    FTxtOut = Control("CheckBoxTxtOut");
+    FLabelPort = Control("LabelPort");
+    FMemo = Control("logMemo");
+    FLogView = std::make_unique<TLogView>(FMemo, kLogViewMaxLines);
+}
+
+HBRUSH TmainForm::LinkFieldColours(HWND control, HDC dc) const {
+    for (std::size_t i = 0; i < FEditClient.size(); ++i) {
+        if (control != FEditClient[i]) continue;
+        const bool green = FGreen[i];
+        ::SetTextColor(dc, kWhite);
+        ::SetBkColor(dc, green ? kGreen : kRed);
+        return green ? FGreenBrush : FRedBrush;
+    }
+    return nullptr;
+}
+
+bool TmainForm::WantsHandCursor(HWND control) const {
+    // A combo box's text part is a child of the box.
+    for (HWND window = control; window && window != FWindow; window = ::GetParent(window)) {
+        const int id = ::GetDlgCtrlID(window);
+        for (const TControlSpec& entry : MainFormControls()) {
+            if (entry.Id == id && ::GetParent(window) == FWindow) return entry.HandCursor;
+        }
+    }
+    return false;
+}
+
+THostPanelSnapshot TmainForm::ReadPanel() const {
+    THostPanelSnapshot panel;
+    for (std::size_t i = 0; i < 4; ++i) {
+        panel.HostEnabled[i] = Checked(FCheckBox[i]);
+        const LRESULT index = ::SendMessageA(FComboBox[i], CB_GETCURSEL, 0, 0);
+        panel.SourceIndex[i] = index == CB_ERR ? -1 : static_cast<int>(index);
+        panel.HostAddress[i] = Text(FEditClient[i]);
+    }
+    panel.TcpChosen = Checked(FTcp);
+    panel.TxtOut = Checked(FTxtOut);
+    return panel;
+}
+
+void TmainForm::ApplySettings(const TSettings& settings) {
+    // The two transport buttons in this order; both off stays possible (it means UDP).
+    SetChecked(FTcp, settings.TCPRadioButton);
+    if (settings.UDPRadioButton) SetChecked(FTcp, false);
+    SetChecked(FUdp, settings.UDPRadioButton);
+    ::SetWindowPos(FWindow, nullptr, settings.mainFormLeft, settings.mainFormTop, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ::SetWindowTextA(FEditClient[i], settings.EditClient[i].c_str());
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int index = settings.ComboBox[i];
+        ::SendMessageA(FComboBox[i], CB_SETCURSEL,
+                       static_cast<WPARAM>(index >= 0 && index < 8 ? index : -1), 0);
+    }
+    for (std::size_t i = 0; i < 4; ++i) SetChecked(FCheckBox[i], settings.CheckBox[i]);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ::SetWindowTextA(FEditName[i], settings.EditName[i].c_str());
+    }
+}
+
+void TmainForm::GatherSettings(TSettings& settings) const {
+    settings.TCPRadioButton = Checked(FTcp);
+    settings.UDPRadioButton = Checked(FUdp);
+    // Where the window stands when shown normally, also while it is minimised.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    RECT frame{};
+    if (::IsIconic(FWindow) && ::GetWindowPlacement(FWindow, &placement)) {
+        frame = placement.rcNormalPosition;
+    } else {
+        ::GetWindowRect(FWindow, &frame);
+    }
+    settings.mainFormTop = frame.top;
+    settings.mainFormLeft = frame.left;
+    for (std::size_t i = 0; i < 4; ++i) {
+        settings.EditClient[i] = Text(FEditClient[i]);
+        const LRESULT index = ::SendMessageA(FComboBox[i], CB_GETCURSEL, 0, 0);
+        settings.ComboBox[i] = index == CB_ERR ? -1 : static_cast<int>(index);
+        settings.CheckBox[i] = Checked(FCheckBox[i]);
+        settings.EditName[i] = Text(FEditName[i]);
+    }
+}
+
+}  // namespace tess::win32
