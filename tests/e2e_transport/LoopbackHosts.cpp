@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/PollRead.h"
 #include "ServerRun.h"
 #include "platform/DayTime.h"
 
@@ -19,7 +20,9 @@ namespace e2e {
 namespace {
 
 // How long a host thread waits in one poll before it looks at the stop request.
-constexpr int kPollSliceMs = 20;
+using testhosts::kPollSliceMs;
+using testhosts::ReadExact;
+using testhosts::WaitFor;
 // Frame sizes on the wire a TCP host reads at all; anything larger means lost framing.
 constexpr std::uint32_t kMaxWireFrame = 65536;
 
@@ -78,32 +81,6 @@ std::string BindHostSockets(int type, std::array<int, 4>& fds, std::uint16_t& po
     return fault;
 }
 
-// Waits for `events` on `fd` until it is ready, `stop` is set, or an error. True when ready.
-bool WaitFor(int fd, short events, const std::atomic<bool>& stop) {
-    while (!stop) {
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, kPollSliceMs);
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
-    }
-    return false;
-}
-
-// Reads exactly `length` bytes; false on a closed connection, an error or a stop.
-bool ReadExact(int fd, std::uint8_t* data, std::size_t length, const std::atomic<bool>& stop) {
-    std::size_t done = 0;
-    while (done < length) {
-        if (!WaitFor(fd, POLLIN, stop)) return false;
-        const ssize_t n = ::recv(fd, data + done, length - done, 0);
-        if (n == 0) return false;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "platform/NamedRegion.h"
+#include "common/PollRead.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ const std::array<std::string, 8> kRegionNames{
     "Tessavirel3Dwiev",  "Tessavirel3Dwiev2", "Tessavirel3Dwiev3", "Tessavirel3Dwiev4",
     "Tessavirel3Dwiev5", "Tessavirel3Dwiev6", "Tessavirel3Dwiev7", "Tessavirel3Dwiev8"};
 constexpr const char* kRegionLockFile = "/tmp/tess-production-regions.lock";
-constexpr int kPollSliceMs = 20;
 constexpr std::uint32_t kMaxWireFrame = 65536;
 // Without any frame this long after start, the run has failed.
 constexpr auto kFirstFrameLimit = std::chrono::seconds(15);
@@ -106,29 +106,10 @@ void NoteFirstFrame(Clock::time_point t, const Options& options) {
     }
 }
 
-bool WaitReadable(int fd) {
-    while (!gStop) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollSliceMs);
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
-    }
-    return false;
-}
+bool WaitReadable(int fd) { return testhosts::WaitFor(fd, POLLIN, gStop); }
 
 bool ReadExact(int fd, std::uint8_t* data, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        if (!WaitReadable(fd)) return false;
-        const ssize_t n = ::recv(fd, data + done, length - done, 0);
-        if (n == 0) return false;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return testhosts::ReadExact(fd, data, length, gStop);
 }
 
 void ServeConnection(int fd, HostRecord& record, const Options& options) {

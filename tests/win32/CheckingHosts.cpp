@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/DayTime.h"
+#include "common/PollRead.h"
 
 namespace wine {
 
@@ -20,7 +21,7 @@ namespace {
 
 const std::array<const char*, 4> kAddresses{"127.0.0.71", "127.0.0.72", "127.0.0.73",
                                             "127.0.0.74"};
-constexpr int kPollSliceMs = 20;
+using testhosts::ReadExact;
 constexpr std::uint32_t kMaxWireFrame = 65536;
 // How far a UDP stamp may lie before the day time at arrival, and after it.
 constexpr std::int64_t kStampMaxAgeMs = 2000;
@@ -35,28 +36,7 @@ sockaddr_in Address(const char* dotted, std::uint16_t port) {
 }
 
 bool WaitReadable(int fd, const std::atomic<bool>& stop) {
-    while (!stop) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollSliceMs);
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
-    }
-    return false;
-}
-
-bool ReadExact(int fd, std::uint8_t* data, std::size_t length, const std::atomic<bool>& stop) {
-    std::size_t done = 0;
-    while (done < length) {
-        if (!WaitReadable(fd, stop)) return false;
-        const ssize_t n = ::recv(fd, data + done, length - done, 0);
-        if (n == 0) return false;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return testhosts::WaitFor(fd, POLLIN, stop);
 }
 
 }  // namespace
