@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 
 constexpr int kBlockWidth = TChannelGrid::kColumns * TChannelGrid::kCellWidth;
@@ -14,9 +16,6 @@ constexpr int kBlockHeight = TChannelGrid::kRows * TChannelGrid::kCellHeight;
 TChannelGrid::TChannelGrid(QWidget* parent) : QWidget(parent) {
     setFixedSize(2 * kBlockWidth + kGap, kBlockHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QFont small = font();
-    small.setPixelSize(9);
-    setFont(small);
 }
 
 QRect TChannelGrid::CellRect(int cell) {
@@ -36,21 +35,37 @@ void TChannelGrid::Show(std::span<const std::uint8_t> frame) {
     for (int cell : changed) update(CellRect(cell));
 }
 
+const QImage& TChannelGrid::CellImage(std::uint8_t value) {
+    // The 256 looks of a cell, drawn once: a refresh then only copies pixels, which keeps a
+    // grid whose every cell changed far cheaper than drawing 1024 texts.
+    static const std::array<QImage, 256> images = [] {
+        std::array<QImage, 256> made;
+        QFont small;
+        small.setPixelSize(9);
+        for (int v = 0; v < 256; ++v) {
+            QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
+            const int shade = tess::TChannelMonitor::Shade(static_cast<std::uint8_t>(v));
+            image.fill(QColor(128, 128, 128));
+            QPainter painter(&image);
+            // The inner area is the level; the one-pixel grey frame parts the cells.
+            const QRect inner(1, 1, kCellWidth - 1, kCellHeight - 1);
+            painter.fillRect(inner, QColor(shade, shade, shade));
+            painter.setFont(small);
+            painter.setPen(shade >= 128 ? Qt::black : Qt::white);
+            painter.drawText(inner, Qt::AlignCenter, QString::number(v));
+            made[static_cast<std::size_t>(v)] = image;
+        }
+        return made;
+    }();
+    return images[value];
+}
+
 void TChannelGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().window());
-    const QColor line(128, 128, 128);
     for (int cell = 0; cell < tess::TChannelMonitor::kCells; ++cell) {
         const QRect box = CellRect(cell);
-        if (!area.intersects(box)) continue;
-        const std::uint8_t value = FModel.Value(cell);
-        const int shade = tess::TChannelMonitor::Shade(value);
-        // The inner area is the level; a one-pixel grey frame parts the cells.
-        painter.fillRect(box, line);
-        const QRect inner = box.adjusted(1, 1, 0, 0);
-        painter.fillRect(inner, QColor(shade, shade, shade));
-        painter.setPen(shade >= 128 ? Qt::black : Qt::white);
-        painter.drawText(inner, Qt::AlignCenter, QString::number(value));
+        if (area.intersects(box)) painter.drawImage(box.topLeft(), CellImage(FModel.Value(cell)));
     }
 }

@@ -1,6 +1,7 @@
 // TChannelGrid: a host's two universes as a grid of cells, each with its value and level shade.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     // Cell 0..1023's rectangle in the widget.
     static QRect CellRect(int cell);
     const tess::TChannelMonitor& Model() const { return FModel; }
+
+    // What cell with `value` looks like: its value on its level shade, in a grey frame.
+    static const QImage& CellImage(std::uint8_t value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
