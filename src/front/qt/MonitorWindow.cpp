@@ -15,9 +15,14 @@ TMonitorWindow::TMonitorWindow(tess::TServer& server, int host, QWidget* parent)
     FFigures = new QLabel(this);
     FFigures->setObjectName(QStringLiteral("MonitorFigures"));
     FFigures->setTextFormat(Qt::PlainText);
+    auto* legend = new QLabel(
+        QStringLiteral("Left: the first universe, right: the second; channel 1 at the top left, "
+                       "16 channels a row"),
+        this);
     FGrid = new TChannelGrid(this);
     FGrid->setObjectName(QStringLiteral("MonitorGrid"));
     layout->addWidget(FFigures);
+    layout->addWidget(legend);
     layout->addWidget(FGrid);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     FTimer = new QTimer(this);
