@@ -2,6 +2,7 @@
 // and link paths from the worker and log threads onto the UI thread, the terminating gates.
 #include "app/Server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -15,9 +16,11 @@
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
 #include "transport/SendCycle.h"
+#include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
 #include "transport/THostPanel.h"
 #include "ui/ErrorReport.h"
+#include "ui/HostFiguresText.h"
 #include "ui/LinkIndicator.h"
 
 namespace tess {
@@ -78,6 +81,7 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
           }),
           Gate(std::make_shared<TGate>()) {
         if (!Options.SecondsClock) Options.SecondsClock = DayTimeSecondsNow;
+        if (!Options.MillisClock) Options.MillisClock = SteadyMillisNow;
         Gate->State = this;
     }
 
@@ -153,6 +157,8 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
     // False when the settings could not be loaded: the file on disk is then kept as it is.
     bool SaveAllowed = true;
     TLinkIndicator Links;
+    // Counted into by the workers and the UDP path; read by the fronts.
+    THostFiguresSet Figures;
     TErrorReport Errors;
     std::unique_ptr<TUniverseRegions> Regions;
     std::unique_ptr<TLogThread> LogThreadObject;
@@ -215,7 +221,7 @@ void TServer::TState::Create() {
             [this](TUniverseTexts& texts) {
                 if (Regions) Regions->ReadAll(texts);
             },
-            transport);
+            transport, &Figures, Options.MillisClock);
     });
 
     // Without endpoints nothing is sent for the whole run, so the timer stays off.
@@ -366,6 +372,27 @@ void TServer::Terminate(bool byOperator) {
 
 void TServer::SessionEvent(TSessionEvent event) {
     if (event == TSessionEvent::Ended) Terminate(false);
+}
+
+THostFiguresSnapshot TServer::HostFigures(int host) const {
+    if (!ValidHost(host)) return {};
+    return FState->Figures[host - 1].Read(FState->Options.MillisClock());
+}
+
+std::string TServer::HostFiguresText(int host) const {
+    if (!ValidHost(host)) return {};
+    const THostPanelSnapshot panel = FState->Front.ReadPanel();
+    return tess::HostFiguresText(static_cast<char>('A' + host - 1), panel.HostAddress[host - 1],
+                                 panel.TcpChosen, HostFigures(host));
+}
+
+std::size_t TServer::CopyLastFrame(int host, std::span<std::uint8_t> out) const {
+    const TState& state = *FState;
+    if (!ValidHost(host) || !state.SendCycle || state.Destroyed) return 0;
+    const TSendBuffer& buffer = state.SendCycle->SendBuffers()[host - 1];
+    const std::size_t count = std::min(out.size(), state.SendCycle->PacketSize());
+    std::copy_n(buffer.begin(), count, out.begin());
+    return count;
 }
 
 void TServer::AddLog(const std::string& text) { FState->AddLog(text); }

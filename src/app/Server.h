@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "app/HostFiguresSnapshot.h"
 #include "app/ServerFront.h"
 #include "app/Settings.h"
 #include "app/SettingsLocation.h"
@@ -53,6 +55,8 @@ struct TServerOptions {
     std::array<std::string, 8> RegionNames;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
     std::function<std::int64_t()> SecondsClock;
+    // Steady millisecond clock of the delivery figures; empty: the steady clock.
+    std::function<std::int64_t()> MillisClock;
     // Called on the UI thread as each step of start-up and shutdown begins (tests watch
     // the order with it). An exception thrown from it at a start-up step or at the save is
     // that step's failure; at the other shutdown steps it is ignored and the step runs.
@@ -102,6 +106,17 @@ public:
     void SetLinkState(int host, bool connected);
     // One batch of the log thread, lines joined by CR LF.
     void WriteLog(const std::string& batch);
+
+    // The delivery figures of host 1..4 now (all zero for another number); any thread.
+    THostFiguresSnapshot HostFigures(int host) const;
+    // The same as the lines both windows show, headed by the host's letter, address and
+    // transport; UI thread.
+    std::string HostFiguresText(int host) const;
+    // UI thread: copies host 1..4's last sealed frame (its frame bytes, without checksum
+    // or send time) into `out`, as much as fits; returns the bytes copied (0 without a
+    // send cycle). The copy is the tick's own buffer read between ticks, never one a
+    // worker sends from.
+    std::size_t CopyLastFrame(int host, std::span<std::uint8_t> out) const;
 
 private:
     struct TState;

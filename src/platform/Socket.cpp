@@ -27,9 +27,11 @@ TcpClient::~TcpClient() {
 }
 
 bool TcpClient::TryConnect(Clock::time_point deadline) {
+    FLastFailure = Failure::Other;
     if (FWakeFd < 0 || FInterrupted.load()) return false;
     const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
     const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
+    if (!address) FLastFailure = Failure::NameNotFound;
     if (!address || !port) return false;
 
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -39,13 +41,28 @@ bool TcpClient::TryConnect(Clock::time_point deadline) {
     remote.sin_port = htons(*port);
     remote.sin_addr.s_addr = *address;
     if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
-        return true;
-    if (errno != EINPROGRESS && errno != EINTR) return false;
-    if (WaitForSocket(POLLOUT, deadline) != WaitResult::Ready) return false;
+        return Succeeded();
+    if (errno != EINPROGRESS && errno != EINTR) return FailedWith(errno);
+    const WaitResult wait = WaitForSocket(POLLOUT, deadline);
+    if (wait == WaitResult::TimedOut) FLastFailure = Failure::Unreachable;
+    if (wait != WaitResult::Ready) return false;
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
-    return error == 0;
+    return error == 0 ? Succeeded() : FailedWith(error);
+}
+
+bool TcpClient::FailedWith(int error) {
+    switch (error) {
+        case ECONNREFUSED: FLastFailure = Failure::Refused; break;
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case ETIMEDOUT: FLastFailure = Failure::Unreachable; break;
+        case ECONNRESET:
+        case EPIPE: FLastFailure = Failure::Closed; break;
+        default: FLastFailure = Failure::Other; break;
+    }
+    return false;
 }
 
 bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int timeoutMs) {
@@ -66,8 +83,10 @@ bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int 
         const ssize_t sent = ::sendmsg(FSocket, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            if (WaitForSocket(POLLOUT, deadline) != WaitResult::Ready) return false;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return FailedWith(errno);
+            const WaitResult wait = WaitForSocket(POLLOUT, deadline);
+            if (wait == WaitResult::TimedOut) FLastFailure = Failure::TimedOut;
+            if (wait != WaitResult::Ready) return false;
             continue;
         }
         auto done = static_cast<std::size_t>(sent);
@@ -88,11 +107,16 @@ bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
     // Wait first: the answer to a frame just written is never there yet, so a read
     // before the wait would only fail.
     for (;;) {
-        if (WaitForSocket(POLLIN, deadline) != WaitResult::Ready) return false;
+        const WaitResult wait = WaitForSocket(POLLIN, deadline);
+        FLastFailure = wait == WaitResult::TimedOut ? Failure::TimedOut : Failure::Other;
+        if (wait != WaitResult::Ready) return false;
         const ssize_t got = ::recv(FSocket, &byte, 1, MSG_DONTWAIT);
-        if (got == 1) return true;
-        if (got == 0) return false;  // closed by the host
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (got == 1) return Succeeded();
+        if (got == 0) {
+            FLastFailure = Failure::Closed;  // closed by the host
+            return false;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return FailedWith(errno);
     }
 }
 

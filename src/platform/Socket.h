@@ -48,6 +48,10 @@ public:
     const std::string& RemotePort() const { return FRemotePort; }
     bool Connected() const { return FConnected; }
 
+    // Why the last Connect, Write or ReadByte failed.
+    enum class Failure { None, NameNotFound, Refused, Unreachable, TimedOut, Closed, Other };
+    Failure LastFailure() const { return FLastFailure; }
+
     // Opens a new socket and connects it; true when connected (at once if it already
     // was). A failure is silent and leaves no socket open.
     bool Connect(int timeoutMs = kConnectTimeoutMs);
@@ -72,6 +76,12 @@ private:
     enum class WaitResult { Ready, TimedOut, Interrupted, Failed };
 
     bool TryConnect(Clock::time_point deadline);
+    // FLastFailure from a system error number; false.
+    bool FailedWith(int error);
+    bool Succeeded() {
+        FLastFailure = Failure::None;
+        return true;
+    }
     // Waits for `events` on the socket, for the wake-up, or for the deadline.
     WaitResult WaitForSocket(short events, Clock::time_point deadline);
     // Waits for the wake-up or the deadline, whichever comes first.
@@ -84,6 +94,7 @@ private:
     std::function<void()> FOnDisconnect;
     int FSocket = -1;
     bool FConnected = false;
+    Failure FLastFailure = Failure::None;
     // Readable once Interrupt() ran; polled beside the socket by every wait.
     int FWakeFd = -1;
     std::atomic<bool> FInterrupted{false};

@@ -73,9 +73,11 @@ TcpClient::~TcpClient() {
 }
 
 bool TcpClient::TryConnect(Clock::time_point deadline) {
+    FLastFailure = Failure::Other;
     if (FWakeFd < 0 || FInterrupted.load()) return false;
     const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
     const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
+    if (!address) FLastFailure = Failure::NameNotFound;
     if (!address || !port) return false;
 
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -90,19 +92,36 @@ bool TcpClient::TryConnect(Clock::time_point deadline) {
     remote.sin_port = htons(*port);
     remote.sin_addr.s_addr = *address;
     if (::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
-        return true;
-    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-    if (WaitForSocket(kWantWrite, deadline) != WaitResult::Ready) return false;
+        return Succeeded();
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return FailedWith(WSAGetLastError());
+    const WaitResult wait = WaitForSocket(kWantWrite, deadline);
+    if (wait == WaitResult::TimedOut) FLastFailure = Failure::Unreachable;
+    if (wait != WaitResult::Ready) return false;
     int error = 0;
     int length = sizeof error;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
         return false;
-    if (error != 0) return false;
+    if (error != 0) return FailedWith(error);
     // A failed connect shows only in the exception set, which counts as ready too: make
     // sure the connection is really there.
     sockaddr_in peer{};
     int peerSize = sizeof peer;
-    return ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+    if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        return FailedWith(WSAECONNREFUSED);
+    return Succeeded();
+}
+
+bool TcpClient::FailedWith(int error) {
+    switch (error) {
+        case WSAECONNREFUSED: FLastFailure = Failure::Refused; break;
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAETIMEDOUT: FLastFailure = Failure::Unreachable; break;
+        case WSAECONNRESET:
+        case WSAECONNABORTED: FLastFailure = Failure::Closed; break;
+        default: FLastFailure = Failure::Other; break;
+    }
+    return false;
 }
 
 bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int timeoutMs) {
@@ -124,8 +143,10 @@ bool TcpClient::Write(std::span<const std::span<const std::uint8_t>> parts, int 
         DWORD sent = 0;
         if (::WSASend(AsSocket(FSocket), &pieces[first], static_cast<DWORD>(count - first),
                       &sent, 0, nullptr, nullptr) != 0) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-            if (WaitForSocket(kWantWrite, deadline) != WaitResult::Ready) return false;
+            if (WSAGetLastError() != WSAEWOULDBLOCK) return FailedWith(WSAGetLastError());
+            const WaitResult wait = WaitForSocket(kWantWrite, deadline);
+            if (wait == WaitResult::TimedOut) FLastFailure = Failure::TimedOut;
+            if (wait != WaitResult::Ready) return false;
             continue;
         }
         std::size_t done = sent;
@@ -146,11 +167,16 @@ bool TcpClient::ReadByte(std::uint8_t& byte, int timeoutMs) {
     // Wait first: the answer to a frame just written is never there yet, so a read
     // before the wait would only fail.
     for (;;) {
-        if (WaitForSocket(kWantRead, deadline) != WaitResult::Ready) return false;
+        const WaitResult wait = WaitForSocket(kWantRead, deadline);
+        FLastFailure = wait == WaitResult::TimedOut ? Failure::TimedOut : Failure::Other;
+        if (wait != WaitResult::Ready) return false;
         const int got = ::recv(AsSocket(FSocket), reinterpret_cast<char*>(&byte), 1, 0);
-        if (got == 1) return true;
-        if (got == 0) return false;  // closed by the host
-        if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        if (got == 1) return Succeeded();
+        if (got == 0) {
+            FLastFailure = Failure::Closed;  // closed by the host
+            return false;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return FailedWith(WSAGetLastError());
     }
 }
 

@@ -2,7 +2,9 @@
 #include "transport/ClientConnectionUnit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -16,13 +18,17 @@ bool ValidFrameSize(std::int32_t size) {
 TClientConnectionThread::TClientConnectionThread(const std::string& host, std::uint16_t port,
                                                  TClientConnectionThreadCallback* callback,
                                                  std::int32_t size, std::int32_t index,
-                                                 const std::uint8_t* source)
+                                                 const std::uint8_t* source,
+                                                 tess::THostFigures* figures,
+                                                 tess::TMillisClock clock)
     : FClient(host, std::to_string(port)),
       FBuffer(ValidFrameSize(size) ? static_cast<std::size_t>(size) : 0),
       FCallback(callback),
       FSize(size),
       FIndex(index),
-      FSource(ValidFrameSize(size) ? source : nullptr) {
+      FSource(ValidFrameSize(size) ? source : nullptr),
+      FFigures(figures),
+      FClock(std::move(clock)) {
     tess::wire::PutLengthPrefix(FSize, FLengthPrefix);
     FSendedLine = "Sended data to " + FClient.RemoteHost();
     FRecievedLine = FClient.RemoteHost() + " recieved data";
@@ -82,43 +88,73 @@ void TClientConnectionThread::Execute() {
     while (!FTerminated.load()) {
         if (!FEvent.WaitFor(kEventWaitMs)) continue;
         // A connection is only made for a frame that waits.
-        if (!FClient.Connected() && FrameWaiting())
-            FClient.Connect(tess::TcpClient::kConnectTimeoutMs);
+        if (!FClient.Connected() && FrameWaiting() &&
+            !FClient.Connect(tess::TcpClient::kConnectTimeoutMs))
+            RecordFailure(false);
         if (!FClient.Connected()) continue;
         if (!TakeFrame(frame)) continue;
 
         // The length prefix and the frame, composed here, leave in one gathered write.
         const std::span<const std::uint8_t> parts[] = {FLengthPrefix, frame};
         if (!FClient.Write(parts, tess::TcpClient::kWriteTimeoutMs)) {
+            RecordFailure(true);
             FClient.Disconnect();
             continue;
         }
+        const auto sentAt = std::chrono::steady_clock::now();
+        if (FFigures) FFigures->FrameSent(NowMs());
         if (FCallback) FCallback->Log(FSendedLine);
 
         std::uint8_t echo = 0;
         if (!FClient.ReadByte(echo, tess::TcpClient::kEchoTimeoutMs)) {
+            RecordFailure(true);
             FClient.Disconnect();
             continue;
         }
         if (tess::wire::EchoAcknowledges(echo, frame.back())) {
+            if (FFigures) {
+                const auto trip = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - sentAt);
+                FFigures->Acknowledged(NowMs(), trip.count());
+            }
             if (FCallback) {
                 FCallback->SetLinkState(FIndex, true);
                 FCallback->Log(FRecievedLine);
             }
         } else {
+            if (FFigures) FFigures->Failed(tess::THostFailure::WrongEcho);
             FClient.Disconnect();
         }
     }
     FClient.Disconnect();
 }
 
+void TClientConnectionThread::RecordFailure(bool echoWait) {
+    if (!FFigures || FTerminated.load()) return;
+    using Failure = tess::TcpClient::Failure;
+    switch (FClient.LastFailure()) {
+        case Failure::NameNotFound: FFigures->Failed(tess::THostFailure::NameNotFound); break;
+        case Failure::Refused: FFigures->Failed(tess::THostFailure::Refused); break;
+        case Failure::Unreachable: FFigures->Failed(tess::THostFailure::Unreachable); break;
+        case Failure::TimedOut:
+            FFigures->Failed(echoWait ? tess::THostFailure::NoAnswer
+                                      : tess::THostFailure::Unreachable);
+            break;
+        case Failure::Closed: FFigures->Failed(tess::THostFailure::ClosedByHost); break;
+        case Failure::None:
+        case Failure::Other: break;
+    }
+}
+
 void TClientConnectionThread::ClientConnected() {
+    if (FFigures) FFigures->Connected();
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, true);
     FCallback->Log(FConnectedLine);
 }
 
 void TClientConnectionThread::ClientDisconnected() {
+    if (FFigures) FFigures->Disconnected();
     if (!FCallback) return;
     FCallback->SetLinkState(FIndex, false);
     FCallback->Log(FDisconnectedLine);

@@ -10,6 +10,7 @@
 
 #include "platform/ManualResetEvent.h"
 #include "platform/Socket.h"
+#include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
 #include "transport/WireFormat.h"
 
@@ -18,9 +19,13 @@ class TClientConnectionThread {
 public:
     // Starts the worker. `source` is the host's send buffer (not owned; may be null);
     // `size` is the frame size on the wire (P + 1); `index` is the host number 1..4.
+    // `figures` (not owned; may be null) counts what the worker sends and what the host
+    // answers, stamped by `clock` (empty: the steady clock).
     TClientConnectionThread(const std::string& host, std::uint16_t port,
                             TClientConnectionThreadCallback* callback, std::int32_t size,
-                            std::int32_t index, const std::uint8_t* source);
+                            std::int32_t index, const std::uint8_t* source,
+                            tess::THostFigures* figures = nullptr,
+                            tess::TMillisClock clock = {});
     // Destroy: ends the worker promptly whatever it is doing, then frees.
     ~TClientConnectionThread();
     TClientConnectionThread(const TClientConnectionThread&) = delete;
@@ -44,6 +49,9 @@ private:
     bool TakeFrame(std::vector<std::uint8_t>& frame);
     void ClientConnected();
     void ClientDisconnected();
+    // The client's last failure as the figures tell it; None when it says nothing new.
+    void RecordFailure(bool echoWait);
+    std::int64_t NowMs() const { return FClock ? FClock() : tess::SteadyMillisNow(); }
 
     tess::TcpClient FClient;
     // The frame's length prefix and the worker's log lines never change: made once here,
@@ -61,6 +69,8 @@ private:
     std::int32_t FSize;
     std::int32_t FIndex;
     const std::uint8_t* FSource;
+    tess::THostFigures* FFigures;
+    tess::TMillisClock FClock;
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -37,18 +37,25 @@ const THostLines& SendDataLines() {
 }
 
 // The reply handler: a 4-byte datagram carries the size the host received.
-void fUDPServerUDPRead(THostPanel& panel, Ipv4 sender, const std::uint8_t* data,
+bool fUDPServerUDPRead(THostPanel& panel, Ipv4 sender, const std::uint8_t* data,
                        std::size_t length) {
     const std::optional<std::int32_t> size = wire::ReplySize({data, length});
-    if (!size) return;
+    if (!size) return false;
     panel.AddLog(Ipv4ToText(sender) + " recieved data, size = " + std::to_string(*size));
+    return true;
 }
 
 }  // namespace
 
 TSendCycle::TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callback,
-                       TUniverseReader reader, TTransportSettings settings)
-    : FPanel(panel), FCallback(callback), FReader(std::move(reader)), FSettings(settings) {
+                       TUniverseReader reader, TTransportSettings settings,
+                       THostFiguresSet* figures, TMillisClock clock)
+    : FPanel(panel),
+      FCallback(callback),
+      FReader(std::move(reader)),
+      FSettings(settings),
+      FFigures(figures),
+      FClock(std::move(clock)) {
     // The send buffer must hold the frame, its checksum and the send time.
     FSettings.PacketSize = wire::SendPacketSize(FSettings.PacketSize);
 }
@@ -100,6 +107,22 @@ void TSendCycle::SendBuffer(int host) {
     const std::string& address = FPanelNow.HostAddress[host - 1];
     FPanel.AddLog(SendDataLines()[host - 1]);
     fUDPClient->Send(address, buffer.data(), wire::DatagramSize(packetSize));
+    if (!FFigures) return;
+    // The address a reply comes from, looked up only when the text changes.
+    if (address != FUdpAddressText[host - 1]) {
+        FUdpAddressText[host - 1] = address;
+        FUdpAddress[host - 1] = ResolveHostText(address).value_or(0);
+    }
+    FUdpSentAt[host - 1] = std::chrono::steady_clock::now();
+    (*FFigures)[host - 1].FrameSent(NowMs());
+}
+
+int TSendCycle::ReplyHost(Ipv4 sender) const {
+    // Hosts that share an address (or the one address Wine reports for every loopback
+    // sender) are told apart no further: the first one with that address gets the reply.
+    for (int h = 0; h < kHostCount; ++h)
+        if (FUdpAddress[h] != 0 && FUdpAddress[h] == sender) return h + 1;
+    return 0;
 }
 
 void TSendCycle::StartTransport() {
@@ -121,7 +144,8 @@ void TSendCycle::StartTransport() {
     for (int host = 1; host <= kHostCount; ++host) {
         FConnections.push_back(std::make_unique<TClientConnectionThread>(
             FPanelNow.HostAddress[host - 1], FSettings.Port, &FCallback, frameSize, host,
-            FSendBuffers[host - 1].data()));
+            FSendBuffers[host - 1].data(), FFigures ? &(*FFigures)[host - 1] : nullptr,
+            FClock));
     }
 }
 
@@ -140,7 +164,12 @@ std::intptr_t TSendCycle::ReplyListenerHandle() const {
 void TSendCycle::HandleReplies() {
     if (!fUDPServer) return;
     fUDPServer->ReadPending([this](Ipv4 sender, const std::uint8_t* data, std::size_t length) {
-        fUDPServerUDPRead(FPanel, sender, data, length);
+        if (!fUDPServerUDPRead(FPanel, sender, data, length) || !FFigures) return;
+        const int host = ReplyHost(sender);
+        if (host == 0) return;
+        const auto trip = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - FUdpSentAt[host - 1]);
+        (*FFigures)[host - 1].Acknowledged(NowMs(), trip.count());
     });
 }
 

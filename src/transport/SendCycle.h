@@ -2,12 +2,17 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/Resolve.h"
+
 #include "input/FrameAssembly.h"
+#include "transport/THostFigures.h"
 #include "transport/THostPanel.h"
 #include "transport/TClientConnectionThreadCallback.h"
 #include "transport/WireFormat.h"
@@ -29,13 +34,19 @@ struct TTransportSettings {
     std::uint16_t portUDPServer = 20002;
 };
 
+// The four hosts' delivery figures, host A first.
+using THostFiguresSet = std::array<THostFigures, kHostCount>;
+
 // Fills the eight universe texts at the start of each tick.
 using TUniverseReader = std::function<void(TUniverseTexts&)>;
 
 class TSendCycle {
 public:
+    // `figures` (not owned; may be null) is counted into by the workers (TCP) and by the
+    // sends and the replies on the UI thread (UDP), stamped by `clock` (empty: steady).
     TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callback,
-               TUniverseReader reader, TTransportSettings settings);
+               TUniverseReader reader, TTransportSettings settings,
+               THostFiguresSet* figures = nullptr, TMillisClock clock = {});
     ~TSendCycle();  // StopTransport
     TSendCycle(const TSendCycle&) = delete;
     TSendCycle& operator=(const TSendCycle&) = delete;
@@ -60,8 +71,14 @@ public:
 
     const TFrameBuffers& Frames() const { return FFrames; }
     const std::array<TSendBuffer, kHostCount>& SendBuffers() const { return FSendBuffers; }
+    // The frame bytes of each send buffer (P, capped).
+    std::size_t PacketSize() const { return FSettings.PacketSize; }
 
 private:
+    // UDP: the host 1..4 a reply from `sender` answers (0: none).
+    int ReplyHost(Ipv4 sender) const;
+    std::int64_t NowMs() const { return FClock ? FClock() : SteadyMillisNow(); }
+
     THostPanel& FPanel;
     // The panel as the tick under way (or the last transport start) read it.
     THostPanelSnapshot FPanelNow;
@@ -74,6 +91,12 @@ private:
     std::vector<std::unique_ptr<TClientConnectionThread>> FConnections;
     std::unique_ptr<TUdpClient> fUDPClient;
     std::unique_ptr<TUdpServer> fUDPServer;
+    THostFiguresSet* FFigures;
+    TMillisClock FClock;
+    // UDP: each host's address text, what it names (0: nothing) and its last send.
+    std::array<std::string, kHostCount> FUdpAddressText;
+    std::array<Ipv4, kHostCount> FUdpAddress{};
+    std::array<std::chrono::steady_clock::time_point, kHostCount> FUdpSentAt{};
 };
 
 }  // namespace tess

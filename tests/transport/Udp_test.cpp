@@ -235,13 +235,16 @@ std::optional<Bytes> ReceiveQueued(LoopbackHosts::Host& host) {
 
 class UdpTransportTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TSendCycle> StartUdp(std::uint16_t packetSize, std::uint16_t replyPort = 0) {
+    std::unique_ptr<TSendCycle> StartUdp(std::uint16_t packetSize, std::uint16_t replyPort = 0,
+                                         THostFiguresSet* figures = nullptr,
+                                         TMillisClock clock = {}) {
         TTransportSettings settings;
         settings.PacketSize = packetSize;
         settings.portUDPClient = hosts.Port();
         settings.portUDPServer = replyPort;
         auto cycle = std::make_unique<TSendCycle>(
-            panel, callback, [this](TUniverseTexts& texts) { texts = universes; }, settings);
+            panel, callback, [this](TUniverseTexts& texts) { texts = universes; }, settings,
+            figures, std::move(clock));
         panel.tcp = false;
         cycle->StartTransport();
         return cycle;
@@ -594,6 +597,38 @@ TEST_F(UdpTransportTest, ListenerIsBoundOnAllLocalAddresses) {
 
     cycle->StopTransport();
     EXPECT_EQ(cycle->ReplyListenerFd(), -1);
+}
+
+// ---- Delivery figures ----
+
+TEST_F(UdpTransportTest, FiguresCountDatagramsSentAndTheRepliesOfEachHost) {
+    THostFiguresSet figures;
+    std::int64_t now = 5000;
+    auto cycle = StartUdp(4, 0, &figures, [&now] { return now; });
+    panel.enabled = {true, true, false, false};
+    cycle->tmrSendTimer();
+    now += 20;
+    cycle->tmrSendTimer();
+
+    // Replies tell their host by their sender, which under Wine is 127.0.0.1 for every
+    // host: there the reply is only counted when a host has that address.
+    if (UnderWine()) panel.address[1] = "127.0.0.1";
+    if (UnderWine()) cycle->tmrSendTimer();
+    SendReply(*cycle, 72, {0x0D, 0x00, 0x00, 0x00});
+    HandleRepliesUntil(*cycle, panel.logs.size() + 1);
+
+    now = 6100;  // the counts of second 5 are the last whole second's
+    const THostFiguresSnapshot a = figures[0].Read(now);
+    const THostFiguresSnapshot b = figures[1].Read(now);
+    EXPECT_EQ(a.SentPerSecond, UnderWine() ? 3u : 2u);
+    EXPECT_EQ(a.AckedPerSecond, 0u);
+    EXPECT_EQ(b.AckedPerSecond, 1u);
+    EXPECT_EQ(b.AckedTotal, 1u);
+    EXPECT_EQ(b.RoundTrips, 1u);
+    EXPECT_EQ(b.LastFailure, THostFailure::None);
+    // Host A's datagrams have gone unanswered for 1 s.
+    EXPECT_EQ(a.LastFailure, THostFailure::NoAnswer);
+    EXPECT_EQ(figures[2].Read(now).SentTotal, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     server.StepHook = FOptions.StepHook;
     FServer = std::make_unique<tess::TServer>(*this, std::move(server));
     ConnectControls();
+    ConnectFigures();
     QCoreApplication::instance()->installEventFilter(this);
     FServer->FormCreate();
 }
@@ -65,7 +67,10 @@ TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& set
     return options;
 }
 
-void TmainForm::FormDestroy() { FServer->FormDestroy(); }
+void TmainForm::FormDestroy() {
+    CloseMonitors();
+    FServer->FormDestroy();
+}
 
 void TmainForm::tmrSendTimer() { FServer->tmrSendTimer(); }
 
@@ -87,6 +92,13 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
     // The application's quit request comes before the windows are closed for it.
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
         FApplicationQuitting = true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        for (int host = 1; host <= kHosts; ++host) {
+            if (watched != EditClient[host - 1]) continue;
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (ShowAddressToolTip(host, help->globalPos())) return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

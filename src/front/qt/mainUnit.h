@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Server.h"
 #include "app/ServerFront.h"
@@ -23,6 +24,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSocketNotifier;
 class QTimer;
+class TMonitorWindow;
 
 struct TmainFormOptions {
     // The settings file written at shutdown, and the one read at start-up (empty: IniPath).
@@ -63,6 +65,14 @@ public:
 
     tess::TServer& Server() { return *FServer; }
 
+    // Host 1..4's monitor window, opened (or raised when one is open) from the right-click
+    // menu of the host's row.
+    TMonitorWindow* OpenMonitor(int host);
+    // The monitors open now.
+    std::vector<TMonitorWindow*> Monitors() const;
+    // Host 1..4's address-field tooltip: the host's figures.
+    QString AddressToolTip(int host) const;
+
     // TServerFront
     tess::THostPanelSnapshot ReadPanel() const override;
     void ApplySettings(const tess::TSettings& settings) override;
@@ -91,6 +101,12 @@ private:
 
     void BuildControls();
     void ConnectControls();
+    // The tooltips and the right-click menus of the host rows (mainUnitFigures.cpp).
+    void ConnectFigures();
+    bool ShowAddressToolTip(int host, const QPoint& globalPos);
+    void RefreshToolTip();
+    void ShowHostMenu(int host, QWidget* row, const QPoint& pos);
+    void CloseMonitors();
 
     TmainFormOptions FOptions;
     TErrorReportBox FErrorBox;
@@ -100,6 +116,10 @@ private:
 
     QTimer* tmrSend = nullptr;
     QSocketNotifier* FReplyNotifier = nullptr;
+    // Refreshes the figures tooltip while it is shown; host 0: none shown.
+    QTimer* FToolTipTimer = nullptr;
+    int FToolTipHost = 0;
+    QPoint FToolTipPos;
 
     std::array<QCheckBox*, kHosts> CheckBox{};
     std::array<QLineEdit*, kHosts> EditClient{};

@@ -34,13 +34,15 @@
 
 namespace tess::uitest {
 
-// The one QApplication of the test program, made on first use.
+// The one QApplication of the test program, made on first use. It is never destroyed:
+// destroyed among the exit handlers, its clean-up crashed (off-screen platform) once a
+// line edit's own context menu had been shown.
 inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Processes events until `done` holds or `timeoutMs` has passed; true if it held.

@@ -1,0 +1,104 @@
+// TmainForm: the figures tooltip of each address field and the host rows' monitor menu.
+#include "front/qt/mainUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolTip>
+
+#include "front/qt/MonitorWindow.h"
+
+namespace {
+
+constexpr int kToolTipRefreshMs = 250;
+
+QString HostLetter(int host) { return QString(QChar('A' + host - 1)); }
+
+}  // namespace
+
+void TmainForm::ConnectFigures() {
+    FToolTipTimer = new QTimer(this);
+    FToolTipTimer->setInterval(kToolTipRefreshMs);
+    connect(FToolTipTimer, &QTimer::timeout, this, [this] { RefreshToolTip(); });
+
+    for (int host = 1; host <= kHosts; ++host) {
+        QWidget* row[] = {CheckBox[host - 1], EditClient[host - 1], ComboBox[host - 1],
+                          EditName[host - 1]};
+        for (QWidget* widget : row) {
+            widget->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(widget, &QWidget::customContextMenuRequested, this,
+                    [this, host, widget](const QPoint& pos) { ShowHostMenu(host, widget, pos); });
+        }
+    }
+}
+
+QString TmainForm::AddressToolTip(int host) const {
+    return QString::fromStdString(FServer->HostFiguresText(host));
+}
+
+bool TmainForm::ShowAddressToolTip(int host, const QPoint& globalPos) {
+    const QString text = AddressToolTip(host);
+    if (text.isEmpty()) return false;
+    FToolTipHost = host;
+    FToolTipPos = globalPos;
+    QToolTip::showText(globalPos, text, EditClient[host - 1]);
+    FToolTipTimer->start();
+    return true;
+}
+
+void TmainForm::RefreshToolTip() {
+    // Only while the tip is on screen: a hidden tip stops the timer and costs nothing.
+    if (FToolTipHost == 0 || !QToolTip::isVisible()) {
+        FToolTipHost = 0;
+        FToolTipTimer->stop();
+        return;
+    }
+    const QString text = AddressToolTip(FToolTipHost);
+    if (text != QToolTip::text())
+        QToolTip::showText(FToolTipPos, text, EditClient[FToolTipHost - 1]);
+}
+
+void TmainForm::ShowHostMenu(int host, QWidget* row, const QPoint& pos) {
+    // An edit field keeps its own editing actions below the monitor.
+    auto* edit = qobject_cast<QLineEdit*>(row);
+    QMenu* menu = edit ? edit->createStandardContextMenu() : new QMenu(row);
+    // The field's own menu comes without a parent: owned by the row, it goes with the
+    // window even when it was never closed.
+    if (menu->parentWidget() != row) menu->setParent(row, menu->windowFlags());
+    QAction* monitor = new QAction(QStringLiteral("Monitor host %1\u2026").arg(HostLetter(host)), menu);
+    monitor->setObjectName(QStringLiteral("MonitorHost%1").arg(HostLetter(host)));
+    connect(monitor, &QAction::triggered, this, [this, host] { OpenMonitor(host); });
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertAction(first, monitor);
+    if (first) menu->insertSeparator(first);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(row->mapToGlobal(pos));
+}
+
+TMonitorWindow* TmainForm::OpenMonitor(int host) {
+    if (host < 1 || host > kHosts) return nullptr;
+    for (TMonitorWindow* open : Monitors()) {
+        if (open->Host() != host) continue;
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* monitor = new TMonitorWindow(*FServer, host, this);
+    monitor->show();
+    return monitor;
+}
+
+std::vector<TMonitorWindow*> TmainForm::Monitors() const {
+    std::vector<TMonitorWindow*> monitors;
+    for (TMonitorWindow* monitor : findChildren<TMonitorWindow*>(Qt::FindDirectChildrenOnly))
+        monitors.push_back(monitor);
+    return monitors;
+}
+
+void TmainForm::CloseMonitors() {
+    for (TMonitorWindow* monitor : Monitors()) delete monitor;
+    if (FToolTipTimer) FToolTipTimer->stop();
+    FToolTipHost = 0;
+}
