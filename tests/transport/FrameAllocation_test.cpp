@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -19,12 +20,17 @@
 
 namespace {
 
-// Allocations are counted for one thread at a time: the one named here.
-std::atomic<std::thread::id> gWatched{};
+// Allocations are counted for one thread at a time: the one named here, by the address of
+// its own tThreadMark (0: none). Both are constant-initialized, since the first allocations
+// come from other files' static constructors before this file's run.
+thread_local char tThreadMark = 0;
+std::atomic<std::uintptr_t> gWatched{0};
 std::atomic<long> gAllocations{0};
 
+std::uintptr_t ThisThread() { return reinterpret_cast<std::uintptr_t>(&tThreadMark); }
+
 void* Allocate(std::size_t size) {
-    if (gWatched.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    if (gWatched.load(std::memory_order_relaxed) == ThisThread())
         gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
@@ -51,7 +57,7 @@ public:
     void Log(const std::string&) override {}
     void SetLinkState(int, bool connected) override {
         if (!connected) return;
-        gWatched.store(std::this_thread::get_id());
+        gWatched.store(ThisThread());
         {
             std::lock_guard<std::mutex> guard(FMutex);
             ++FUps;
@@ -92,7 +98,7 @@ TEST(FrameAllocation, AWorkerSendsFramesAndTakesEchoesWithoutAllocating) {
         ASSERT_TRUE(callback.WaitForUps(3 + frame));
     }
     EXPECT_EQ(gAllocations.load(), 0);
-    gWatched.store(std::thread::id{});
+    gWatched.store(0);
     worker.reset();
 }
 
@@ -119,9 +125,9 @@ TEST(FrameAllocation, ATickThatPostsFourFramesDoesNotAllocate) {
     cycle->tmrSendTimer();  // the first tick sizes the texts
 
     gAllocations.store(0);
-    gWatched.store(std::this_thread::get_id());
+    gWatched.store(ThisThread());
     for (int tick = 0; tick < 10; ++tick) cycle->tmrSendTimer();
-    gWatched.store(std::thread::id{});
+    gWatched.store(0);
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(panel.lines, 4 * 11);
 }
