@@ -45,6 +45,7 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     server.IniPath = FOptions.IniPath;
     server.RegionNames = FOptions.RegionNames;
     server.SecondsClock = FOptions.SecondsClock;
+    server.MillisClock = FOptions.MillisClock;
     server.StepHook = FOptions.StepHook;
     FServer = std::make_unique<tess::TServer>(*this, std::move(server));
     ConnectControls();
