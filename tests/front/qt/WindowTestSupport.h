@@ -34,13 +34,16 @@
 
 namespace tess::uitest {
 
-// The one QApplication of the test program, made on first use.
+// The one QApplication of the test program, made on first use and never destroyed: Qt
+// makes some of its own objects (the pointing devices of a popup menu or a moved cursor)
+// only after the application, so their registries would be gone before an application
+// destroyed at exit deletes them.
 inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Processes events until `done` holds or `timeoutMs` has passed; true if it held.
