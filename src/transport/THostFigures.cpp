@@ -110,22 +110,4 @@ THostFiguresSnapshot THostFigures::Read(std::int64_t nowMs) const {
     return out;
 }
 
-void THostFigures::Reset() {
-    for (TSecond& slot : FSeconds) {
-        slot.Second.store(-1, kRelaxed);
-        slot.Sent.store(0, kRelaxed);
-        slot.Acked.store(0, kRelaxed);
-    }
-    for (auto& cell : FRing) cell.store(0, kRelaxed);
-    FRingNext.store(0, kRelaxed);
-    FSent.store(0, kRelaxed);
-    FAcked.store(0, kRelaxed);
-    FConnects.store(0, kRelaxed);
-    FDisconnects.store(0, kRelaxed);
-    FLastSentMs.store(-1, kRelaxed);
-    FLastGoodMs.store(-1, kRelaxed);
-    FLastRoundTripUs.store(0, kRelaxed);
-    FLastFailure.store(THostFailure::None, kRelaxed);
-}
-
 }  // namespace tess

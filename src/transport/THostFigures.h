@@ -39,8 +39,6 @@ public:
 
     // --- any thread
     THostFiguresSnapshot Read(std::int64_t nowMs) const;
-    // Back to zero; only while no writer runs (at a transport start).
-    void Reset();
 
 private:
     // Counts of one whole second, keyed by the second they count.

@@ -110,20 +110,5 @@ TEST(HostFiguresTest, TheWorkersFailureStandsUntilTheNextGoodAnswer) {
     }
 }
 
-TEST(HostFiguresTest, ResetClearsEverything) {
-    THostFigures figures;
-    EchoFrames(figures, 0, 2000, 100);
-    figures.Connected();
-    figures.Failed(THostFailure::WrongEcho);
-    figures.Reset();
-    const THostFiguresSnapshot now = figures.Read(2500);
-    EXPECT_EQ(now.SentPerSecond, 0u);
-    EXPECT_EQ(now.SentTotal, 0u);
-    EXPECT_EQ(now.RoundTrips, 0u);
-    EXPECT_EQ(now.Connects, 0u);
-    EXPECT_EQ(now.SinceLastGoodMs, -1);
-    EXPECT_EQ(now.LastFailure, THostFailure::None);
-}
-
 }  // namespace
 }  // namespace tess

@@ -47,6 +47,7 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     server.FirstLogLine = FOptions.FirstLogLine;
     server.RegionNames = FOptions.RegionNames;
     server.SecondsClock = FOptions.SecondsClock;
+    server.MillisClock = FOptions.MillisClock;
     server.StepHook = FOptions.StepHook;
     FServer = std::make_unique<tess::TServer>(*this, std::move(server));
     ConnectControls();

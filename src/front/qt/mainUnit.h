@@ -39,6 +39,8 @@ struct TmainFormOptions {
     std::function<void(const std::string& text, bool newEpisode)> ErrorPresenter;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
     std::function<std::int64_t()> SecondsClock;
+    // Steady millisecond clock of the delivery figures; empty: the steady clock.
+    std::function<std::int64_t()> MillisClock;
     // Tests: watches (or fails) each start-up and shutdown step.
     std::function<void(tess::TServerStep)> StepHook;
 };

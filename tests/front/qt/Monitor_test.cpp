@@ -9,6 +9,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolTip>
+#include <QCursor>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
 
 #include "WindowTestSupport.h"
 #include "front/qt/ChannelGrid.h"
@@ -18,6 +27,30 @@ namespace tess::uitest {
 namespace {
 
 using Monitor = WindowTest;
+
+// A UDP socket on 127.0.0.1 at a port of the system's choosing: where host A's datagrams go.
+class BoundUdpSocket {
+public:
+    BoundUdpSocket() {
+        FFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("bind failed");
+        socklen_t length = sizeof address;
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+    }
+    ~BoundUdpSocket() { ::close(FFd); }
+    BoundUdpSocket(const BoundUdpSocket&) = delete;
+    BoundUdpSocket& operator=(const BoundUdpSocket&) = delete;
+    std::uint16_t Port() const { return FPort; }
+
+private:
+    int FFd = -1;
+    std::uint16_t FPort = 0;
+};
 
 // Host A on DMX1-DMX2 over UDP, ticks called by the test.
 const char kHostAIni[] =
@@ -123,6 +156,34 @@ TEST_F(Monitor, TheAddressFieldsTooltipIsItsHostsFigures) {
     QApplication::sendEvent(edit, &help);
     ASSERT_TRUE(PumpUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), form.AddressToolTip(2));
+    QToolTip::hideText();
+}
+
+TEST_F(Monitor, AnOpenTooltipFollowsTheFigures) {
+    BoundUdpSocket host;
+    std::atomic<std::int64_t> millis{10'000};
+    WriteIni("[MainData]\nTCPRadioButton=0\nUDPRadioButton=1\nportUDPServer=0\nTmrFriq=60000\n"
+             "portUDPClient=" + std::to_string(host.Port()) +
+             "\n[Hosts]\nEditClientA=127.0.0.1\n[Sending]\nCheckBoxA=1\n");
+    TmainFormOptions options = Options();
+    options.MillisClock = [&millis] { return millis.load(); };
+    FForm = std::make_unique<TmainForm>(options);
+    FForm->show();
+    QLineEdit* edit = Control<QLineEdit>("EditClientA");
+    // The tip stays only while the pointer is over its field.
+    QCursor::setPos(edit->mapToGlobal(QPoint(5, 5)));
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &help);
+    ASSERT_TRUE(PumpUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Datagrams sent 0/s")));
+
+    FForm->tmrSendTimer();
+    FForm->tmrSendTimer();
+    millis = 11'000;
+    EXPECT_TRUE(PumpUntil([] {
+        return QToolTip::text().contains(QStringLiteral("Datagrams sent 2/s, replies 0/s"));
+    })) << QToolTip::text().toStdString() << " / " << FForm->AddressToolTip(1).toStdString()
+        << " visible " << QToolTip::isVisible();
     QToolTip::hideText();
 }
 

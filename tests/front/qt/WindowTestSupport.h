@@ -34,9 +34,10 @@
 
 namespace tess::uitest {
 
-// The one QApplication of the test program, made on first use. It is never destroyed:
-// destroyed among the exit handlers, its clean-up crashed (off-screen platform) once a
-// line edit's own context menu had been shown.
+// The one QApplication of the test program, made on first use and never destroyed: Qt
+// makes some of its own objects (the pointing devices of a popup menu or a moved cursor)
+// only after the application, so their registries would be gone before an application
+// destroyed at exit deletes them.
 inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "test_ui";
