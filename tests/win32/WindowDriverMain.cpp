@@ -7,6 +7,10 @@
 //                                                   "ON TXT OUT", the log view's lines
 //   tess-window-driver click NAME                   BM_CLICK on the control NAME of the table
 //   tess-window-driver report                       the error report is on screen, not modal
+//   tess-window-driver tooltip LETTER               the pointer on host LETTER's address field:
+//                                                   its figures tooltip; TIPBOX x y w h, INFOBK
+//   tess-window-driver monitor LETTER               "Monitor host LETTER…" by its command: the
+//                                                   monitor; CELLBOX n x y w h of cells 1 and 2
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -32,6 +36,8 @@
 #include "app/Lifecycle.h"
 #include "app/Settings.h"
 #include "front/win32/TErrorReportWindow.h"
+#include "front/win32/TMonitorForm.h"
+#include "front/win32/TmainForm.h"
 
 namespace {
 
@@ -239,6 +245,133 @@ void Report(const TWindowProbe& probe, int dpi, TCheckLog& log) {
     log.Check(::IsWindowVisible(report) != FALSE, "the report is still on screen");
 }
 
+struct TTipSearch {
+    DWORD Process;
+    HWND Found;
+};
+
+// A visible tooltip window of the server's process, or nullptr.
+HWND ShownTooltip(DWORD process) {
+    TTipSearch search{process, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<TTipSearch*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s->Process && ::IsWindowVisible(window) &&
+                TWindowProbe::ClassName(window) == "tooltips_class32") {
+                s->Found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The pointer rests on host `letter`'s address field: its tooltip comes up with the host's
+// figures, frames per second among them, and follows them while it stays up.
+void Tooltip(const TWindowProbe& probe, char letter, TCheckLog& log) {
+    HWND field = Named(probe, (std::string("EditClient") + letter).c_str());
+    if (!log.Check(field != nullptr, std::string("EditClient") + letter)) return;
+    RECT box{};
+    ::GetWindowRect(field, &box);
+    const POINT at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    HWND tip = nullptr;
+    std::string text;
+    const std::string head = std::string("Host ") + letter + ":";
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        // The pointer on the field and one mouse move there, then it rests: the tooltip
+        // comes up after its delay (every further move would start the delay again).
+        ::SetCursorPos(at.x + attempt, at.y);
+        POINT inField{at.x + attempt, at.y};
+        ::ScreenToClient(field, &inField);
+        ::PostMessageA(field, WM_MOUSEMOVE, 0, MAKELPARAM(inField.x, inField.y));
+        shown = wine::WaitFor(
+            [&] {
+                tip = ShownTooltip(probe.ProcessId());
+                text = tip ? TWindowProbe::Text(tip) : std::string();
+                return tip && text.rfind(head, 0) == 0;
+            },
+            3);
+    }
+    if (!shown && tip) log.Note("a tooltip is up with the text '" + text + "'");
+    if (!log.Check(shown, "the figures tooltip is shown: " + text)) return;
+    log.Check(text.find("Frames sent ") != std::string::npos &&
+                  text.find("/s, acknowledged ") != std::string::npos,
+              "it gives frames sent and acknowledged per second");
+    log.Check(text.find("acknowledged 0/s") == std::string::npos,
+              "the echoing host acknowledges frames every second");
+    // Live while shown: the time since the last good answer changes within a second or two.
+    const std::string first = text;
+    const bool followed = wine::WaitFor(
+        [&] {
+            text = TWindowProbe::Text(tip);
+            return ::IsWindowVisible(tip) && !text.empty() && text != first;
+        },
+        3);
+    log.Check(followed, "the open tooltip follows the figures");
+    RECT tipBox{};
+    ::GetWindowRect(tip, &tipBox);
+    log.Check(tipBox.top < box.bottom + 80 && tipBox.bottom > box.top - 80 &&
+                  tipBox.left < at.x + 80 && tipBox.right > at.x - 80,
+              "the tooltip is by the field");
+    const COLORREF info = ::GetSysColor(COLOR_INFOBK);
+    std::printf("TIPBOX %ld %ld %ld %ld\nINFOBK %d %d %d\n", tipBox.left, tipBox.top,
+                tipBox.right - tipBox.left, tipBox.bottom - tipBox.top, GetRValue(info),
+                GetGValue(info), GetBValue(info));
+}
+
+// "Monitor host X…" by its command: the monitor comes up titled "Monitor host X" with the
+// host's figures; opening it again brings the same window forward.
+void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
+    // The pointer away from the fields, so no tooltip covers the monitor.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
+    wine::WaitFor([&] { return ShownTooltip(probe.ProcessId()) == nullptr; }, 3);
+    const std::string title = std::string("Monitor host ") + letter;
+    const WPARAM command = MAKEWPARAM(tess::win32::kMonitorCommand + (letter - 'A' + 1), 0);
+    ::PostMessageA(probe.Window(), WM_COMMAND, command, 0);
+    HWND monitor = nullptr;
+    const bool up = wine::WaitFor(
+        [&] {
+            monitor = ::FindWindowA(tess::win32::kMonitorWindowClass, title.c_str());
+            return monitor && ::IsWindowVisible(monitor);
+        },
+        10);
+    if (!log.Check(up, "a window \"" + title + "\" of class " +
+                           tess::win32::kMonitorWindowClass + " is on screen")) {
+        return;
+    }
+    log.Check(::GetWindow(monitor, GW_OWNER) == probe.Window(), "the monitor belongs to the main window");
+    std::string figures;
+    for (HWND child = ::GetWindow(monitor, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const std::string shown = TWindowProbe::Text(child);
+        if (shown.rfind("Host ", 0) == 0) figures = shown;
+    }
+    log.Check(figures.find(std::string("Host ") + letter + ": ") == 0 &&
+                  figures.find("Frames sent ") != std::string::npos,
+              "the figures at the top: " + figures.substr(0, figures.find('\r')));
+    ::PostMessageA(probe.Window(), WM_COMMAND, command, 0);
+    ::Sleep(500);
+    int count = 0;
+    for (HWND w = ::FindWindowExA(nullptr, nullptr, tess::win32::kMonitorWindowClass, title.c_str());
+         w; w = ::FindWindowExA(nullptr, w, tess::win32::kMonitorWindowClass, title.c_str())) {
+        ++count;
+    }
+    log.Check(count == 1 && ::IsWindow(monitor), "opening it again keeps the one window");
+    // Two refreshes, so the cells show the frame.
+    ::Sleep(300);
+    for (int cell = 0; cell < 2; ++cell) {
+        const RECT cellBox = tess::win32::TMonitorForm::CellRect(cell);
+        // The inner area, without the one-pixel frame at the top and left.
+        POINT corner{cellBox.left + 1, cellBox.top + 1};
+        ::ClientToScreen(monitor, &corner);
+        std::printf("CELLBOX %d %ld %ld %ld %ld\n", cell + 1, corner.x, corner.y,
+                    cellBox.right - cellBox.left - 1, cellBox.bottom - cellBox.top - 1);
+    }
+}
+
 // WM_CLOSE, the end of the session, or a cancelled log-off, each checked with hosts.ini.
 void Shutdown(const TWindowProbe& probe, const std::string& how, const std::string& ini,
               const std::string& marker, TCheckLog& log) {
@@ -310,6 +443,10 @@ int main(int argc, char** argv) {
         }
     } else if (command == "report" && argc == 2) {
         Report(probe, dpi, log);
+    } else if (command == "tooltip" && argc == 3 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
+        Tooltip(probe, argv[2][0], log);
+    } else if (command == "monitor" && argc == 3 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
+        Monitor(probe, argv[2][0], log);
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&

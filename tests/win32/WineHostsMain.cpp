@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
         std::ofstream out(options.TextsOut, std::ios::trunc);
         for (int u = 0; u < 8; ++u) {
             texts[u] = e2e::UniverseText(u + 1, 512);
+            // Universe 1 starts full then empty: the monitor's screenshot looks for both.
+            if (u == 0) texts[u].replace(0, 4, "FF00");
             out << texts[u] << '\n';
         }
         if (!out) Usage("cannot write " + options.TextsOut);

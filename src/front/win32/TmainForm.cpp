@@ -11,7 +11,8 @@ namespace tess::win32 {
 
 namespace {
 
-// While the system's own loop moves or sizes the window, this timer keeps the ticks going.
+// While the system's own loop moves or sizes the window or runs a menu, this timer keeps the
+// ticks going.
 constexpr UINT_PTR kModalLoopTimer = 1;
 
 void RegisterMainClass(HINSTANCE instance) {
@@ -46,6 +47,7 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     ::SetWindowLongPtrA(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     SetClientSize(Scale(kMainFormWidth), Scale(kMainFormDesignedHeight));
     BuildControls();
+    BuildFiguresTip();
     FErrorReport = std::make_unique<TErrorReportWindow>(instance, FWindow, FFont);
 
     FLoop.OnTick([this] {
@@ -61,6 +63,7 @@ TmainForm::~TmainForm() {
     FLoop.StopTicks();
     FLoop.StopWatching();
     FErrorReport.reset();
+    CloseMonitors();
     if (FWindow) {
         ::SetWindowLongPtrA(FWindow, GWLP_USERDATA, 0);
         ::DestroyWindow(FWindow);
@@ -93,6 +96,9 @@ void TmainForm::Shutdown() {
     FShutDown = true;
     ::ShowWindow(FWindow, SW_HIDE);
     if (FErrorReport) FErrorReport->Close();
+    // The monitors read the core: they go before its shutdown.
+    CloseMonitors();
+    ::KillTimer(FWindow, kFiguresTipTimer);
     if (FServer) FServer->FormDestroy();
     FLoop.StopTicks();
     FLoop.StopWatching();
@@ -150,8 +156,20 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             return 0;
         }
         case WM_COMMAND:
+            // A menu's command (or another program's, lParam 0): "Monitor host X…".
+            if (l == 0 && HIWORD(w) == 0 && LOWORD(w) > kMonitorCommand &&
+                LOWORD(w) <= kMonitorCommand + 4) {
+                OpenMonitor(LOWORD(w) - kMonitorCommand);
+                return 0;
+            }
             OnCommand(LOWORD(w), HIWORD(w));
             return 0;
+        case WM_NOTIFY:
+            if (OnFiguresTipNotify(reinterpret_cast<NMHDR*>(l))) return 0;
+            break;
+        case WM_CONTEXTMENU:
+            if (OnContextMenu(reinterpret_cast<HWND>(w), l)) return 0;
+            break;
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORSTATIC:
             // Read-only edits ask with WM_CTLCOLORSTATIC, editable ones with WM_CTLCOLOREDIT.
@@ -173,14 +191,21 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             }
             break;
         case WM_ENTERSIZEMOVE:
+        case WM_ENTERMENULOOP:
+            // A context menu runs its own loop as well.
             ::SetTimer(FWindow, kModalLoopTimer, USER_TIMER_MINIMUM, nullptr);
             return 0;
         case WM_EXITSIZEMOVE:
+        case WM_EXITMENULOOP:
             ::KillTimer(FWindow, kModalLoopTimer);
             return 0;
         case WM_TIMER:
             if (w == kModalLoopTimer) {
                 FLoop.Poll();
+                return 0;
+            }
+            if (w == kFiguresTipTimer) {
+                RefreshFiguresTip();
                 return 0;
             }
             break;

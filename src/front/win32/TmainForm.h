@@ -25,6 +25,9 @@ namespace tess::win32 {
 inline constexpr const char* kMainWindowClass = "TmainForm";
 // The private message that carries one RunLater task (LPARAM: a heap std::function).
 inline constexpr UINT kRunLaterMessage = WM_APP + 1;
+// The command of "Monitor host X…" is kMonitorCommand + 1..4; other programs may post it as
+// a WM_COMMAND (lParam 0) to open host X's monitor.
+inline constexpr int kMonitorCommand = 0x7E00;
 
 class TmainForm final : public TServerFront {
 public:
@@ -78,6 +81,21 @@ private:
     void SetClientSize(int width, int height);
 
     void OnCommand(int id, int code);
+
+    // TmainFormFigures.cpp: the address fields' figures tooltip, the host rows' context
+    // menu and the monitor windows.
+    // While a figures tooltip is shown, this timer has it read the figures again.
+    static constexpr UINT_PTR kFiguresTipTimer = 2;
+    void BuildFiguresTip();
+    bool OnFiguresTipNotify(NMHDR* header);
+    void RefreshFiguresTip();
+    // Host 1..4 whose row `control` (or its text part) belongs to; 0 for none.
+    int HostOfControl(HWND control) const;
+    bool OnContextMenu(HWND control, LPARAM at);
+    void OpenMonitor(int host);
+    void CloseMonitors();
+    static LRESULT CALLBACK EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l,
+                                         UINT_PTR id, DWORD_PTR data);
     void EndSession();
     // Drops every task still queued and lets no new one in.
     void CloseTaskQueue();
@@ -91,6 +109,11 @@ private:
     HBRUSH FRedBrush = nullptr;
     HBRUSH FGreenBrush = nullptr;
     HWND FToolTip = nullptr;
+    HWND FFiguresTip = nullptr;
+    std::string FTipText;
+    HWND FTipTool = nullptr;  // the address field whose tip was shown last
+    std::wstring FTipTextW;
+    std::array<HWND, 4> FMonitors{};
 
     std::array<HWND, 4> FCheckBox{};
     std::array<HWND, 4> FEditClient{};

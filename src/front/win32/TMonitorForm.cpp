@@ -1,0 +1,228 @@
+// TMonitorForm: a monitor window that paints only the cells a refresh changed.
+#include "front/win32/TMonitorForm.h"
+
+#include <cstring>
+#include <span>
+
+#include "app/Server.h"
+
+namespace tess::win32 {
+
+namespace {
+
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr int kAtlasWidth = 256 * TMonitorForm::kCellWidth;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// More changed cells than this repaint the whole grid: one rectangle is cheaper to gather.
+constexpr std::size_t kWholeGridFrom = 64;
+
+void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kMonitorWindowClass;
+    registered = ::RegisterClassExA(&windowClass) != 0;
+}
+
+// A 32-bit top-down DIB section selected into a new memory DC.
+bool MakeSurface(int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& old,
+                 std::uint32_t*& pixels) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    dc = ::CreateCompatibleDC(nullptr);
+    bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dc || !bitmap || !bits) return false;
+    old = ::SelectObject(dc, bitmap);
+    pixels = static_cast<std::uint32_t*>(bits);
+    return true;
+}
+
+void FreeSurface(HDC dc, HBITMAP bitmap, HGDIOBJ old) {
+    if (dc && old) ::SelectObject(dc, old);
+    if (bitmap) ::DeleteObject(bitmap);
+    if (dc) ::DeleteDC(dc);
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+HWND TMonitorForm::Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
+                        std::function<void()> closed) {
+    if (host < 1 || host > 4) return nullptr;
+    auto* form = new TMonitorForm(server, host, std::move(closed));
+    // Create deletes the form when it fails.
+    if (!form->Create(instance, owner, font)) return nullptr;
+    return form->FWindow;
+}
+
+TMonitorForm::TMonitorForm(TServer& server, int host, std::function<void()> closed)
+    : FServer(server), FHost(host), FClosed(std::move(closed)) {}
+
+TMonitorForm::~TMonitorForm() {
+    FreeSurface(FGridDc, FGridBitmap, FGridOld);
+    FreeSurface(FAtlasDc, FAtlasBitmap, FAtlasOld);
+}
+
+bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font) {
+    if (!MakeSurface(kGridWidth, kGridHeight, FGridDc, FGridBitmap, FGridOld, FGridPixels) ||
+        !MakeSurface(kAtlasWidth, kCellHeight, FAtlasDc, FAtlasBitmap, FAtlasOld, FAtlasPixels)) {
+        delete this;
+        return false;
+    }
+    DrawAtlas(font);
+    // The gap between the two universes in the window's colour.
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t facePixel = (static_cast<std::uint32_t>(GetRValue(face)) << 16) |
+                                    (static_cast<std::uint32_t>(GetGValue(face)) << 8) |
+                                    GetBValue(face);
+    for (int i = 0; i < kGridWidth * kGridHeight; ++i) FGridPixels[i] = facePixel;
+
+    RegisterClassOnce(instance, &WindowProc);
+    RECT frame{0, 0, 2 * kMargin + kGridWidth, kGridTop + kGridHeight + kMargin};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    const char letter = static_cast<char>('A' + FHost - 1);
+    const std::string title = std::string("Monitor host ") + letter;
+    const int offset = 24 * (FHost - 1);
+    HWND made = ::CreateWindowExA(0, kMonitorWindowClass, title.c_str(), kStyle, 120 + offset,
+                                  100 + offset, frame.right - frame.left,
+                                  frame.bottom - frame.top, owner, nullptr, instance, this);
+    if (!made) {
+        // A window that never finished creating leaves the form to this function.
+        delete this;
+        return false;
+    }
+    FReady = true;
+    FFigures = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                 kMargin, kMargin, kGridWidth, kFiguresHeight - 22, FWindow,
+                                 nullptr, instance, nullptr);
+    HWND legend = ::CreateWindowExA(
+        0, "STATIC",
+        "Left: the first universe, right: the second; channel 1 at the top left, 16 channels a row",
+        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin, kMargin + kFiguresHeight - 20,
+        kGridWidth, 18, FWindow, nullptr, instance, nullptr);
+    for (HWND child : {FFigures, legend}) {
+        if (child) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    Refresh();
+    ::SetTimer(FWindow, kRefreshTimer, kRefreshMs, nullptr);
+    ::ShowWindow(FWindow, SW_SHOWNORMAL);
+    ::UpdateWindow(FWindow);
+    return true;
+}
+
+void TMonitorForm::DrawAtlas(HFONT font) {
+    HGDIOBJ oldFont = ::SelectObject(FAtlasDc, font);
+    ::SetBkMode(FAtlasDc, TRANSPARENT);
+    HBRUSH frame = ::CreateSolidBrush(RGB(128, 128, 128));
+    RECT all{0, 0, kAtlasWidth, kCellHeight};
+    ::FillRect(FAtlasDc, &all, frame);
+    ::DeleteObject(frame);
+    for (int v = 0; v < 256; ++v) {
+        const int shade = TChannelMonitor::Shade(static_cast<std::uint8_t>(v));
+        // The inner area is the level; the one-pixel grey frame parts the cells.
+        RECT inner{v * kCellWidth + 1, 1, (v + 1) * kCellWidth, kCellHeight};
+        HBRUSH level = ::CreateSolidBrush(RGB(shade, shade, shade));
+        ::FillRect(FAtlasDc, &inner, level);
+        ::DeleteObject(level);
+        ::SetTextColor(FAtlasDc, shade >= 128 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        const std::string text = std::to_string(v);
+        ::DrawTextA(FAtlasDc, text.c_str(), static_cast<int>(text.size()), &inner,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (oldFont) ::SelectObject(FAtlasDc, oldFont);
+    ::GdiFlush();
+}
+
+void TMonitorForm::Refresh() {
+    const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
+    const std::vector<int>& changed =
+        FModel.Update(std::span<const std::uint8_t>(FCopy.data(), copied));
+    ::GdiFlush();
+    for (int cell : changed) {
+        const RECT box = CellRect(cell);
+        const int left = box.left - kGridLeft;
+        const int top = box.top - kGridTop;
+        const std::uint32_t* from = FAtlasPixels + FModel.Value(cell) * kCellWidth;
+        for (int y = 0; y < kCellHeight; ++y) {
+            std::memcpy(FGridPixels + (top + y) * kGridWidth + left, from + y * kAtlasWidth,
+                        kCellWidth * sizeof(std::uint32_t));
+        }
+        if (changed.size() < kWholeGridFrom) ::InvalidateRect(FWindow, &box, FALSE);
+    }
+    if (changed.size() >= kWholeGridFrom) {
+        RECT grid{kGridLeft, kGridTop, kGridLeft + kGridWidth, kGridTop + kGridHeight};
+        ::InvalidateRect(FWindow, &grid, FALSE);
+    }
+    const std::string text = WithCrLf(FServer.HostFiguresText(FHost));
+    if (text != FFiguresText) {
+        FFiguresText = text;
+        ::SetWindowTextA(FFigures, FFiguresText.c_str());
+    }
+}
+
+void TMonitorForm::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(FWindow, &paint);
+    ::BitBlt(dc, kGridLeft, kGridTop, kGridWidth, kGridHeight, FGridDc, 0, 0, SRCCOPY);
+    ::EndPaint(FWindow, &paint);
+}
+
+LRESULT CALLBACK TMonitorForm::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TMonitorForm*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+        created->FWindow = window;
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* self = reinterpret_cast<TMonitorForm*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcA(window, message, w, l);
+    switch (message) {
+        case WM_TIMER:
+            if (w == kRefreshTimer) {
+                self->Refresh();
+                return 0;
+            }
+            break;
+        case WM_PAINT:
+            self->Paint();
+            return 0;
+        case WM_CLOSE:
+            ::DestroyWindow(window);
+            return 0;
+        case WM_NCDESTROY: {
+            ::KillTimer(window, kRefreshTimer);
+            ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            const LRESULT result = ::DefWindowProcA(window, message, w, l);
+            if (!self->FReady) return result;
+            std::function<void()> closed = std::move(self->FClosed);
+            delete self;
+            if (closed) closed();
+            return result;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcA(window, message, w, l);
+}
+
+}  // namespace tess::win32

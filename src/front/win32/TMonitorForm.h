@@ -1,0 +1,93 @@
+// TMonitorForm: one host's monitor window on Win32: its figures, then the frame's channels.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/ChannelMonitor.h"
+
+namespace tess {
+class TServer;
+}
+
+namespace tess::win32 {
+
+// The window class other programs find a monitor by; its title is "Monitor host X".
+inline constexpr const char* kMonitorWindowClass = "TMonitorForm";
+
+// The window owns itself: it is created by Open and deleted when its window is destroyed
+// (closed by the operator or by the main window), so a closed monitor costs nothing.
+class TMonitorForm {
+public:
+    static constexpr int kColumns = 16;
+    static constexpr int kRows = 32;
+    static constexpr int kCellWidth = 26;
+    static constexpr int kCellHeight = 14;
+    static constexpr int kGap = 12;
+    static constexpr int kMargin = 8;
+    // The figures' area above the grid: six lines and the legend.
+    static constexpr int kFiguresHeight = 124;
+    static constexpr int kGridLeft = kMargin;
+    static constexpr int kGridTop = kMargin + kFiguresHeight;
+    static constexpr int kBlockWidth = kColumns * kCellWidth;
+    static constexpr int kGridWidth = 2 * kBlockWidth + kGap;
+    static constexpr int kGridHeight = kRows * kCellHeight;
+    static constexpr UINT kRefreshMs = 100;
+
+    // Cell 0..1023 of the grid (universe cell / 512, channel cell % 512 + 1) in the window's client coordinates.
+    static RECT CellRect(int cell) {
+        const int universe = cell / TChannelMonitor::kChannels;
+        const int channel = cell % TChannelMonitor::kChannels;
+        const int left =
+            kGridLeft + universe * (kBlockWidth + kGap) + (channel % kColumns) * kCellWidth;
+        const int top = kGridTop + (channel / kColumns) * kCellHeight;
+        return RECT{left, top, left + kCellWidth, top + kCellHeight};
+    }
+
+    // Opens host 1..4's monitor; `closed` runs when its window is destroyed. Returns the
+    // window, or nullptr when it could not be made.
+    static HWND Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
+                     std::function<void()> closed);
+
+    TMonitorForm(const TMonitorForm&) = delete;
+    TMonitorForm& operator=(const TMonitorForm&) = delete;
+
+private:
+    TMonitorForm(TServer& server, int host, std::function<void()> closed);
+    ~TMonitorForm();
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+    bool Create(HINSTANCE instance, HWND owner, HFONT font);
+    void Refresh();
+    void Paint();
+    // The 256 looks of a cell, drawn once into the atlas; a refresh then only copies pixels.
+    void DrawAtlas(HFONT font);
+
+    TServer& FServer;
+    int FHost;
+    std::function<void()> FClosed;
+    HWND FWindow = nullptr;
+    // Set once the window is made: from then on its destruction deletes the form.
+    bool FReady = false;
+    HWND FFigures = nullptr;
+    std::string FFiguresText;
+    TChannelMonitor FModel;
+    std::array<std::uint8_t, TChannelMonitor::kCells> FCopy{};
+
+    // The grid as painted (a 32-bit top-down DIB) and the cell atlas, each in a memory DC.
+    HDC FGridDc = nullptr;
+    HBITMAP FGridBitmap = nullptr;
+    HGDIOBJ FGridOld = nullptr;
+    std::uint32_t* FGridPixels = nullptr;
+    HDC FAtlasDc = nullptr;
+    HBITMAP FAtlasBitmap = nullptr;
+    HGDIOBJ FAtlasOld = nullptr;
+    std::uint32_t* FAtlasPixels = nullptr;
+};
+
+}  // namespace tess::win32

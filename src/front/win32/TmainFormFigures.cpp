@@ -1,0 +1,200 @@
+// TmainForm: each address field's live figures tooltip, the host rows' context menu and the
+// host monitors it opens.
+#include "front/win32/TmainForm.h"
+
+#include <commctrl.h>
+
+#include "app/Lifecycle.h"
+#include "app/Server.h"
+#include "front/win32/TMonitorForm.h"
+
+namespace tess::win32 {
+
+namespace {
+
+constexpr UINT kFiguresTipRefreshMs = 250;
+// The longest a tooltip stays up without the pointer moving (the control's maximum).
+constexpr int kFiguresTipShownMs = 32767;
+constexpr UINT_PTR kEditSubclassId = 1;
+constexpr int kCopyCommand = 0x7E10;
+constexpr int kPasteCommand = 0x7E11;
+constexpr int kSelectAllCommand = 0x7E12;
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool IsEdit(HWND window) {
+    char name[16] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    return ::lstrcmpiA(name, "Edit") == 0;
+}
+
+}  // namespace
+
+void TmainForm::BuildFiguresTip() {
+    // A tooltip control of its own: these tips stay up while the pointer rests and span
+    // several lines, the selector hints do neither.
+    FFiguresTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr,
+                                    FInstance, nullptr);
+    if (FFiguresTip) {
+        ::SendMessageA(FFiguresTip, TTM_SETMAXTIPWIDTH, 0, Scale(480));
+        ::SendMessageA(FFiguresTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kFiguresTipShownMs);
+        for (HWND edit : FEditClient) {
+            if (!edit) continue;
+            TOOLINFOA tool{};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = FWindow;
+            tool.uId = reinterpret_cast<UINT_PTR>(edit);
+            tool.lpszText = LPSTR_TEXTCALLBACKA;
+            ::SendMessageA(FFiguresTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+    // An edit control shows its own context menu; these pass the right-click to the window,
+    // so the monitor item comes first. A combo box's text part is an edit control too.
+    for (std::size_t i = 0; i < 4; ++i) {
+        COMBOBOXINFO parts{};
+        parts.cbSize = sizeof parts;
+        HWND comboText = FComboBox[i] && ::GetComboBoxInfo(FComboBox[i], &parts) ? parts.hwndItem
+                                                                                : nullptr;
+        for (HWND edit : {FEditClient[i], FEditName[i], comboText}) {
+            if (edit) {
+                ::SetWindowSubclass(edit, &EditSubclass, kEditSubclassId,
+                                    reinterpret_cast<DWORD_PTR>(this));
+            }
+        }
+    }
+}
+
+LRESULT CALLBACK TmainForm::EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                         DWORD_PTR data) {
+    auto* self = reinterpret_cast<TmainForm*>(data);
+    if (message == WM_CONTEXTMENU && self && self->OnContextMenu(edit, l)) return 0;
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(edit, &EditSubclass, kEditSubclassId);
+    return ::DefSubclassProc(edit, message, w, l);
+}
+
+bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
+    if (!header || !FFiguresTip || header->hwndFrom != FFiguresTip) return false;
+    switch (header->code) {
+        case TTN_GETDISPINFOA:
+        case TTN_GETDISPINFOW: {
+            FTipTool = reinterpret_cast<HWND>(header->idFrom);
+            const int host = HostOfControl(FTipTool);
+            // The tip is being shown: from now on it is refreshed until it is gone.
+            ::SetTimer(FWindow, kFiguresTipTimer, kFiguresTipRefreshMs, nullptr);
+            FTipText = FServer && host > 0 ? WithCrLf(FServer->HostFiguresText(host)) : "";
+            if (header->code == TTN_GETDISPINFOA) {
+                reinterpret_cast<NMTTDISPINFOA*>(header)->lpszText = FTipText.data();
+            } else {
+                FTipTextW.assign(FTipText.begin(), FTipText.end());  // the text is ASCII
+                reinterpret_cast<NMTTDISPINFOW*>(header)->lpszText = FTipTextW.data();
+            }
+            return true;
+        }
+        case TTN_SHOW:
+            ::SetTimer(FWindow, kFiguresTipTimer, kFiguresTipRefreshMs, nullptr);
+            return false;  // the control places the tip itself
+        case TTN_POP:
+            ::KillTimer(FWindow, kFiguresTipTimer);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TmainForm::RefreshFiguresTip() {
+    if (!FFiguresTip || !FTipTool || !::IsWindowVisible(FFiguresTip)) {
+        ::KillTimer(FWindow, kFiguresTipTimer);
+        return;
+    }
+    // Setting the shown tool's text (again the callback) redraws the tip, which asks for
+    // its text anew (TTN_GETDISPINFO).
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = FWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(FTipTool);
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ::SendMessageA(FFiguresTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+int TmainForm::HostOfControl(HWND control) const {
+    // A combo box's text part is a child of the box.
+    for (HWND window = control; window && window != FWindow; window = ::GetParent(window)) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (window == FCheckBox[i] || window == FEditClient[i] || window == FComboBox[i] ||
+                window == FEditName[i]) {
+                return static_cast<int>(i) + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+bool TmainForm::OnContextMenu(HWND control, LPARAM at) {
+    const int host = HostOfControl(control);
+    if (host == 0 || !FServer || IsTerminating()) return false;
+    POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == -1) {
+        // From the keyboard: below the control's top left corner.
+        RECT box{};
+        ::GetWindowRect(control, &box);
+        point = POINT{box.left, box.bottom};
+    }
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu) return false;
+    const std::wstring item = std::wstring(L"Monitor host ") +
+                              static_cast<wchar_t>(L'A' + host - 1) + L"\u2026";
+    ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kMonitorCommand + host), item.c_str());
+    const bool edit = IsEdit(control);
+    if (edit) {
+        // What the edit control's own menu offered that the fields need.
+        const bool readOnly = (::GetWindowLongA(control, GWL_STYLE) & ES_READONLY) != 0;
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING, kCopyCommand, L"Copy");
+        ::AppendMenuW(menu, MF_STRING | (readOnly ? MF_GRAYED : 0), kPasteCommand, L"Paste");
+        ::AppendMenuW(menu, MF_STRING, kSelectAllCommand, L"Select all");
+    }
+    const int chosen = static_cast<int>(::TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, FWindow, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen == kMonitorCommand + host) OpenMonitor(host);
+    else if (edit && chosen == kCopyCommand) ::SendMessageA(control, WM_COPY, 0, 0);
+    else if (edit && chosen == kPasteCommand) ::SendMessageA(control, WM_PASTE, 0, 0);
+    else if (edit && chosen == kSelectAllCommand) ::SendMessageA(control, EM_SETSEL, 0, -1);
+    return true;
+}
+
+void TmainForm::OpenMonitor(int host) {
+    if (host < 1 || host > 4 || !FServer || IsTerminating() || FShutDown) return;
+    HWND& slot = FMonitors[static_cast<std::size_t>(host - 1)];
+    if (slot && ::IsWindow(slot)) {
+        // One monitor a host: opening it again brings it forward.
+        if (::IsIconic(slot)) ::ShowWindow(slot, SW_RESTORE);
+        ::SetForegroundWindow(slot);
+        ::BringWindowToTop(slot);
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(host - 1);
+    slot = TMonitorForm::Open(FInstance, FWindow, FFont, *FServer, host,
+                              [this, index] { FMonitors[index] = nullptr; });
+}
+
+void TmainForm::CloseMonitors() {
+    for (HWND& slot : FMonitors) {
+        HWND monitor = slot;
+        slot = nullptr;
+        if (monitor && ::IsWindow(monitor)) ::DestroyWindow(monitor);
+    }
+}
+
+}  // namespace tess::win32
