@@ -19,6 +19,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "BoundUdpSocket.h"
 #include "WindowTestSupport.h"
 #include "front/qt/ChannelGrid.h"
 #include "front/qt/MonitorWindow.h"
@@ -27,30 +28,6 @@ namespace tess::uitest {
 namespace {
 
 using Monitor = WindowTest;
-
-// A UDP socket on 127.0.0.1 at a port of the system's choosing: where host A's datagrams go.
-class BoundUdpSocket {
-public:
-    BoundUdpSocket() {
-        FFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("bind failed");
-        socklen_t length = sizeof address;
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length);
-        FPort = ntohs(address.sin_port);
-    }
-    ~BoundUdpSocket() { ::close(FFd); }
-    BoundUdpSocket(const BoundUdpSocket&) = delete;
-    BoundUdpSocket& operator=(const BoundUdpSocket&) = delete;
-    std::uint16_t Port() const { return FPort; }
-
-private:
-    int FFd = -1;
-    std::uint16_t FPort = 0;
-};
 
 // Host A on DMX1-DMX2 over UDP, ticks called by the test.
 const char kHostAIni[] =
