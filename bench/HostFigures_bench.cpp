@@ -8,31 +8,14 @@
 
 #include "platform/Resolve.h"
 #include "platform/UdpSocket.h"
+#include "BenchPanel.h"
 #include "transport/SendCycle.h"
 #include "transport/THostFigures.h"
 
 namespace {
 
-class BenchPanel : public THostPanel {
-public:
-    tess::THostPanelSnapshot ReadPanel() const override {
-        tess::THostPanelSnapshot panel;
-        panel.HostEnabled = {true, true, true, true};
-        panel.SourceIndex = {1, 2, 3, 4};
-        panel.HostAddress = {"127.0.0.71", "127.0.0.72", "127.0.0.73", "127.0.0.74"};
-        panel.TcpChosen = false;
-        return panel;
-    }
-    void SetDmxLabel(int, const std::string&) override {}
-    void AddLog(const std::string&) override {}
-    void ResetLinkStates() override {}
-};
-
-class NoCallback : public TClientConnectionThreadCallback {
-public:
-    void Log(const std::string&) override {}
-    void SetLinkState(int, bool) override {}
-};
+using bench::BenchPanel;
+using bench::NoCallback;
 
 // What a TCP worker adds per frame: two clock reads for the round trip, the sent and the
 // acknowledged counts with the steady-clock stamps, and one ring sample.
@@ -62,6 +45,7 @@ void TickWithFourUdpSends(benchmark::State& state, bool counted) {
     }
     const tess::TUniverseTexts source{};
     BenchPanel panel;
+    panel.enabled = {true, true, true, true};
     NoCallback callback;
     tess::TTransportSettings settings;
     settings.portUDPClient = port;

@@ -8,6 +8,7 @@
 
 #include "platform/Resolve.h"
 #include "platform/UdpSocket.h"
+#include "BenchPanel.h"
 #include "transport/SendCycle.h"
 
 namespace {
@@ -26,28 +27,8 @@ tess::TUniverseTexts MakeTexts() {
     return texts;
 }
 
-class BenchPanel : public THostPanel {
-public:
-    std::array<bool, 4> enabled{false, false, false, false};
-    tess::THostPanelSnapshot ReadPanel() const override {
-        tess::THostPanelSnapshot panel;
-        panel.HostEnabled = enabled;
-        panel.SourceIndex = {1, 2, 3, 4};  // DMX1-DMX2 .. DMX7-DMX8
-        panel.HostAddress = {"127.0.0.71", "127.0.0.72", "127.0.0.73", "127.0.0.74"};
-        panel.TcpChosen = false;
-        panel.TxtOut = false;
-        return panel;
-    }
-    void SetDmxLabel(int, const std::string&) override {}
-    void AddLog(const std::string&) override {}
-    void ResetLinkStates() override {}
-};
-
-class NoCallback : public TClientConnectionThreadCallback {
-public:
-    void Log(const std::string&) override {}
-    void SetLinkState(int, bool) override {}
-};
+using bench::BenchPanel;
+using bench::NoCallback;
 
 // The whole tick with all hosts disabled: read (copy) the texts, assemble, seal.
 void BM_Tick(benchmark::State& state) {
