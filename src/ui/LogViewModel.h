@@ -38,6 +38,8 @@ public:
 
     // --- Horizontal, in pixels: the extent follows the widest line seen
     void NoteLineWidth(int pixels);
+    // For lines measured again (another font): the extent starts from nothing.
+    void ResetExtent() { FExtent = 0; ScrollLeftTo(FLeft); }
     int Extent() const { return FExtent; }
     void SetPageWidth(int pixels);
     int PageWidth() const { return FPageWidth; }
