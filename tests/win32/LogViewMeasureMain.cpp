@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     tess::win32::TLogView view(window, tess::kLogViewMaxLines);
     for (int i = 0; i < tess::kLogViewMaxLines / 1000; ++i) view.Append(Batch(1000, i));
     Pump();
-    std::printf("view full: %d lines\n", view.LineCount());
+    std::printf("view full: %d lines, horizontal extent %d pixels\n", view.LineCount(),
+                view.Model().Extent());
 
     std::vector<std::string> texts;
     for (int b = 0; b < 4; ++b) texts.push_back(Batch(20, b));

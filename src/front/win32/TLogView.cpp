@@ -485,6 +485,7 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
                 case kQueryLeft: return FModel.Left();
                 case kQueryTextLeft: return FTextLeft;
                 case kQuerySelected: return FModel.HasSelection() ? 1 : 0;
+                case kQueryExtent: return FModel.Extent();
                 default: return -1;
             }
         case WM_NCDESTROY: {

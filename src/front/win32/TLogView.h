@@ -26,6 +26,7 @@ enum TLogViewQuery : WPARAM {
     kQueryLeft,        // the horizontal scroll position in pixels
     kQueryTextLeft,    // the x of a line's first character at scroll position 0
     kQuerySelected,    // 1 while some text is selected
+    kQueryExtent,      // the horizontal extent in pixels (the widest line seen)
 };
 
 class TLogView {
