@@ -1,9 +1,10 @@
 // tess-logview-measure: the Win32 log view's cost per batch, a bounded measuring program.
 //
-//   tess-logview-measure [BATCHES [nopaint]]
+//   tess-logview-measure [BATCHES [paint|nopaint [LINES]]]
 //
 // Shows a window with the log view at its size in the main window and its font, fills the
-// view to its bound of lines, then appends BATCHES (default 400) batches of 20 lines, each
+// view to its bound of lines, then appends BATCHES (default 400) batches of LINES (default
+// 20; 250 is a batch of a 5,000-lines-a-second reply flood) lines, each
 // followed by the repaint it causes, scrolled to the end as while the log fills. Prints the
 // process CPU per batch (over all batches: the system's CPU clock is coarse) and the wall
 // time per batch (median and 99th percentile).
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     const int batches = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
     // "nopaint": the batches without the repaint they cause, to tell the two apart.
     const bool paint = !(argc > 2 && std::string(argv[2]) == "nopaint");
+    const int batchLines = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     HWND frame = ::CreateWindowExA(0, "STATIC", "log view measure", WS_POPUP | WS_VISIBLE, 0, 0,
                                    400, 360, nullptr, nullptr, instance, nullptr);
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
                 view.Model().Extent());
 
     std::vector<std::string> texts;
-    for (int b = 0; b < 4; ++b) texts.push_back(Batch(20, b));
+    for (int b = 0; b < 4; ++b) texts.push_back(Batch(batchLines, b));
     std::vector<double> walls;
     LARGE_INTEGER frequency, start, end;
     ::QueryPerformanceFrequency(&frequency);
@@ -107,9 +109,10 @@ int main(int argc, char** argv) {
     ::QueryPerformanceCounter(&end);
     const double total = static_cast<double>(end.QuadPart - all.QuadPart) / static_cast<double>(frequency.QuadPart);
     std::sort(walls.begin(), walls.end());
-    std::printf("%s: batches %d of 20 lines into %d lines: CPU %.3f ms per batch; wall median %.3f ms, "
-                "p99 %.3f ms, total %.2f s; lines now %d\n",
-                paint ? "with repaint" : "without repaint", batches, tess::kLogViewMaxLines, cpu * 1e3 / batches, walls[walls.size() / 2],
+    std::printf("%s: batches %d of %d lines into %d lines: CPU %.3f ms per batch; wall median "
+                "%.3f ms, p99 %.3f ms, total %.2f s; lines now %d\n",
+                paint ? "with repaint" : "without repaint", batches, batchLines,
+                tess::kLogViewMaxLines, cpu * 1e3 / batches, walls[walls.size() / 2],
                 walls[walls.size() * 99 / 100], total, view.LineCount());
     ::DestroyWindow(frame);
     ::DeleteObject(font);

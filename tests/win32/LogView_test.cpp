@@ -88,8 +88,8 @@ TEST_F(LogViewTest, KeepsTheNewestLinesUpToTheBound) {
 }
 
 TEST_F(LogViewTest, HoldsTheProgramsBoundOfLongLines) {
-    // 20,000 lines of a real log's length pass the EDIT control's default text limit many
-    // times over.
+    // 20,000 lines of a real log's length: about a megabyte of text, read back whole through
+    // the window's WM_GETTEXT.
     tess::win32::TLogView view(FEdit, 20000);
     const std::string tail(40, 'x');
     for (int b = 0; b < 21; ++b) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "ui/LogViewModel.h"
@@ -48,6 +49,9 @@ public:
     const TLogViewModel& Model() const { return FModel; }
 
 private:
+    // The auto-scroll timer while a drag is outside the view.
+    static constexpr UINT_PTR kDragTimer = 1;
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
 
@@ -60,6 +64,7 @@ private:
     void Repaint();
     void Paint();
     void PaintLine(HDC dc, std::int64_t line, int y, int width);
+    // TLogViewInput.cpp: scrolling, keys, the mouse, the clipboard and the menu.
     TLogPosition HitTest(POINT at) const;
     void OnScroll(bool vertical, int code);
     void OnKey(WPARAM key);
@@ -76,6 +81,7 @@ private:
     HDC FMeasureDC = nullptr;
     int FRowHeight = 13;
     int FCharWidth = 6;
+    std::array<INT, 256> FCharWidths{};  // the font's advance width of each character
     int FTextLeft = 2;
     int FWheel = 0;
     int FHorizontalWheel = 0;
