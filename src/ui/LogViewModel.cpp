@@ -14,7 +14,7 @@ void TLogViewModel::Clamp() { FTop = std::clamp(FTop, FLines.First(), MaxTop());
 
 int TLogViewModel::Append(std::string_view batch) {
     const int appended = FLines.Append(batch);
-    if (FFollowing) FTop = MaxTop();
+    if (FFollowing && !FHeld) FTop = MaxTop();
     else Clamp();
     return appended;
 }
@@ -31,6 +31,12 @@ void TLogViewModel::ScrollTo(int topIndex) {
     FTop = FLines.First() + topIndex;
     Clamp();
     FFollowing = FTop == MaxTop();
+}
+
+void TLogViewModel::Hold(bool held) {
+    FHeld = held;
+    if (FFollowing && !FHeld) FTop = MaxTop();
+    Clamp();
 }
 
 void TLogViewModel::NoteLineWidth(int pixels) { FExtent = std::max(FExtent, pixels); }

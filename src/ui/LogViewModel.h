@@ -35,6 +35,9 @@ public:
     void ScrollTo(int topIndex);
     void ScrollBy(int lines) { ScrollTo(TopIndex() + lines); }
     bool Following() const { return FFollowing; }
+    // While the reader drags a selection the lines hold still, following or not; released,
+    // a view that follows shows the newest line again.
+    void Hold(bool held);
 
     // --- Horizontal, in pixels: the extent follows the widest line seen
     void NoteLineWidth(int pixels);
@@ -66,6 +69,7 @@ private:
     int FRows = 1;
     std::int64_t FTop = 0;
     bool FFollowing = true;
+    bool FHeld = false;
     int FExtent = 0;
     int FPageWidth = 0;
     int FLeft = 0;

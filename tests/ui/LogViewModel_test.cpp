@@ -72,6 +72,26 @@ TEST(LogViewModel, ScrolledUpItStaysOnTheReadersLines) {
     EXPECT_EQ(f.View.Top(), f.View.Lines().End() - 10);
 }
 
+TEST(LogViewModel, HeldWhileTheReaderDragsAtTheBottom) {
+    Fixture f(50);
+    f.View.Hold(true);
+    f.Add(5);
+    EXPECT_EQ(f.TopText(), "line 40");  // the text under the pointer stays
+    f.View.StartSelection({45, 0});
+    f.View.ExtendSelection({46, 2});
+    f.Add(60);  // held lines may still go with the oldest
+    EXPECT_EQ(f.TopText(), "line 40");
+    f.View.Hold(false);
+    EXPECT_TRUE(f.View.Following());
+    EXPECT_EQ(f.View.Top(), 105);
+    EXPECT_EQ(f.View.SelectedText(), "line 45\r\nli");
+    // Scrolled up, releasing changes nothing.
+    f.View.ScrollBy(-20);
+    f.View.Hold(true);
+    f.View.Hold(false);
+    EXPECT_EQ(f.View.Top(), 85);
+}
+
 TEST(LogViewModel, ScrollPositionsAreClamped) {
     Fixture f(50);
     for (const int to : {-5, 0, 17, 40, 41, 500}) {

@@ -259,6 +259,7 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             ::SetFocus(FWindow);
             ::SetCapture(FWindow);
             FDragging = true;
+            FModel.Hold(true);
             const POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
             if (w & MK_SHIFT) FModel.ExtendSelection(HitTest(at));
             else FModel.StartSelection(HitTest(at));
@@ -287,6 +288,9 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
         case WM_CAPTURECHANGED:
             FDragging = false;
             ::KillTimer(FWindow, kDragTimer);
+            FModel.Hold(false);
+            UpdateScrollBars(true);
+            ::InvalidateRect(FWindow, nullptr, FALSE);
             return 0;
         case WM_RBUTTONDOWN:
             ::SetFocus(FWindow);
