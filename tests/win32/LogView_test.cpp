@@ -158,4 +158,56 @@ TEST_F(LogViewTest, ADragSelectsAndCopyPutsItOnTheClipboard) {
     EXPECT_EQ(copied, "line 2\r\nline 3");
 }
 
+TEST_F(LogViewTest, WheelAndKeysScroll) {
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 200));
+    const LRESULT rows = Query(tess::win32::kQueryRows);
+    const LRESULT bottom = 200 - rows;
+    UINT perNotch = 3;
+    ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    struct Step {
+        UINT Message;
+        WPARAM W;
+        LRESULT Top;  // the top line after the step
+    };
+    const LRESULT notch = static_cast<LRESULT>(perNotch);
+    const Step steps[] = {
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), bottom - notch},        // one notch up
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), bottom - notch},    // half a notch: not yet
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), bottom - 2 * notch},
+        {WM_KEYDOWN, VK_UP, bottom - 2 * notch - 1},
+        {WM_KEYDOWN, VK_PRIOR, bottom - 2 * notch - rows},
+        {WM_KEYDOWN, VK_HOME, 0},
+        {WM_KEYDOWN, VK_DOWN, 1},
+        {WM_KEYDOWN, VK_NEXT, rows},
+        {WM_KEYDOWN, VK_END, bottom},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), bottom},  // at the end
+    };
+    for (const Step& step : steps) {
+        ::SendMessageA(FEdit, step.Message, step.W, 0);
+        EXPECT_EQ(Query(tess::win32::kQueryTopLine), step.Top)
+            << "message " << step.Message << " " << step.W;
+    }
+    EXPECT_EQ(Query(tess::win32::kQueryFollowing), 1);
+}
+
+TEST_F(LogViewTest, CtrlAAndCtrlCCopyEveryLine) {
+    tess::win32::TLogView view(FEdit, 5);
+    view.Append(Batch(1, 8));
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    ::SendMessageA(FEdit, WM_KEYDOWN, 'A', 0);
+    ::SendMessageA(FEdit, WM_KEYDOWN, 'C', 0);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE data = ::GetClipboardData(CF_TEXT);
+    const std::string copied = data ? static_cast<const char*>(::GlobalLock(data)) : "";
+    if (data) ::GlobalUnlock(data);
+    ::CloseClipboard();
+    EXPECT_EQ(copied, Batch(4, 5));
+}
+
 }  // namespace
