@@ -17,8 +17,8 @@ const char* ExpectedClass(TControlKind kind) {
         case TControlKind::Label: return "Static";
         case TControlKind::CheckBox:
         case TControlKind::RadioButton: return "Button";
-        case TControlKind::Edit:
-        case TControlKind::Memo: return "Edit";
+        case TControlKind::Edit: return "Edit";
+        case TControlKind::Memo: return "TLogView";
         case TControlKind::ComboBox: return "ComboBox";
     }
     return "";
@@ -115,9 +115,15 @@ void CheckLayout(const TWindowProbe& probe, const tess::TSettings& settings, int
                           name + (entry.ReadOnly ? " read-only" : " editable"));
                 break;
             case TControlKind::Memo: {
-                const LONG wanted = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL;
-                log.Check((style & wanted) == wanted,
-                          name + ": multi-line, read-only, both scroll bars, no word wrap");
+                // The log view of our own: both standard scroll bars, no word wrap, and
+                // typing into it changes nothing.
+                const LONG wanted = WS_HSCROLL | WS_VSCROLL;
+                DWORD_PTR before = 0, after = 0;
+                ::SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &before);
+                ::SendMessageTimeoutA(control, WM_CHAR, 'x', 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+                ::SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &after);
+                log.Check((style & wanted) == wanted && before == after,
+                          name + ": read-only, both scroll bars, no word wrap");
                 break;
             }
             case TControlKind::ComboBox: {

@@ -1,4 +1,5 @@
-// TLogView on a real EDIT control: appending batches, the line bound, trimming from the top.
+// TLogView on a real window: appending batches, the line bound, trimming from the top, the
+// scroll rule, selection and copying through the window's messages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,21 +9,28 @@
 
 namespace {
 
-// A hidden window with one multi-line read-only EDIT control, as the log view has.
+// A hidden window with one log view window, as the main window has.
 class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        tess::win32::TLogView::RegisterWindowClass(::GetModuleHandleA(nullptr));
         FParent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
                                     nullptr, nullptr);
         ASSERT_NE(FParent, nullptr);
-        FEdit = ::CreateWindowExA(0, "EDIT", "",
-                                  WS_CHILD | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
-                                      ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL,
-                                  0, 0, 300, 200, FParent, nullptr, nullptr, nullptr);
-        ASSERT_NE(FEdit, nullptr);
+        NewView();
     }
     void TearDown() override {
         if (FParent) ::DestroyWindow(FParent);
+    }
+    // A fresh log view window (the one before goes).
+    void NewView() {
+        if (FEdit) ::DestroyWindow(FEdit);
+        FEdit = ::CreateWindowExA(0, tess::win32::kLogViewClass, "", WS_CHILD | WS_HSCROLL | WS_VSCROLL,
+                                  0, 0, 300, 200, FParent, nullptr, nullptr, nullptr);
+        ASSERT_NE(FEdit, nullptr);
+    }
+    LRESULT Query(tess::win32::TLogViewQuery what) const {
+        return ::SendMessageA(FEdit, tess::win32::kLogViewQueryMessage, what, 0);
     }
     std::vector<std::string> Lines() const {
         const int length = ::GetWindowTextLengthA(FEdit);
@@ -68,7 +76,7 @@ TEST_F(LogViewTest, KeepsTheNewestLinesUpToTheBound) {
         int Bound, BatchSize, Batches;
     };
     for (const Case c : {Case{10, 3, 7}, Case{10, 10, 3}, Case{10, 25, 1}, Case{1, 2, 3}}) {
-        ::SetWindowTextA(FEdit, "");
+        NewView();
         tess::win32::TLogView view(FEdit, c.Bound);
         for (int b = 0; b < c.Batches; ++b) view.Append(Batch(b * c.BatchSize + 1, c.BatchSize));
         const int total = c.BatchSize * c.Batches;
@@ -80,8 +88,8 @@ TEST_F(LogViewTest, KeepsTheNewestLinesUpToTheBound) {
 }
 
 TEST_F(LogViewTest, HoldsTheProgramsBoundOfLongLines) {
-    // 20,000 lines of a real log's length pass the EDIT control's default text limit many
-    // times over.
+    // 20,000 lines of a real log's length: about a megabyte of text, read back whole through
+    // the window's WM_GETTEXT.
     tess::win32::TLogView view(FEdit, 20000);
     const std::string tail(40, 'x');
     for (int b = 0; b < 21; ++b) {
@@ -96,6 +104,110 @@ TEST_F(LogViewTest, HoldsTheProgramsBoundOfLongLines) {
     ASSERT_EQ(lines.size(), 20000u);
     EXPECT_EQ(lines.front(), "1000 " + tail);
     EXPECT_EQ(lines.back(), "20999 " + tail);
+}
+
+TEST_F(LogViewTest, FollowsAtTheBottomAndStaysWhereScrolledUp) {
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 100));
+    const LRESULT rows = Query(tess::win32::kQueryRows);
+    ASSERT_GT(rows, 2);
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), 100 - rows);
+    EXPECT_EQ(Query(tess::win32::kQueryFollowing), 1);
+    // Scrolled up by a page with the scroll bar's message: new lines leave it there.
+    ::SendMessageA(FEdit, WM_VSCROLL, SB_PAGEUP, 0);
+    const LRESULT top = Query(tess::win32::kQueryTopLine);
+    EXPECT_LT(top, 100 - rows);
+    EXPECT_EQ(Query(tess::win32::kQueryFollowing), 0);
+    view.Append(Batch(101, 50));
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), top);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ::GetScrollInfo(FEdit, SB_VERT, &info);
+    EXPECT_EQ(info.nPos, top);
+    EXPECT_EQ(info.nMax, 149);
+    // Back at the bottom it follows again.
+    ::SendMessageA(FEdit, WM_VSCROLL, SB_BOTTOM, 0);
+    view.Append(Batch(151, 5));
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), 155 - rows);
+}
+
+TEST_F(LogViewTest, ADragSelectsAndCopyPutsItOnTheClipboard) {
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 20));
+    ::SendMessageA(FEdit, WM_VSCROLL, SB_TOP, 0);
+    const int row = static_cast<int>(Query(tess::win32::kQueryRowHeight));
+    // From the left edge of the second row to past the end of the fourth.
+    ::SendMessageA(FEdit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, row + row / 2));
+    ::SendMessageA(FEdit, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 3 * row + row / 2));
+    ::SendMessageA(FEdit, WM_LBUTTONUP, 0, MAKELPARAM(280, 3 * row + row / 2));
+    EXPECT_EQ(view.Model().SelectedText(), "line 2\r\nline 3\r\nline 4");
+    // A shift-click moves the selection's end, its start stays.
+    ::SendMessageA(FEdit, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(280, 2 * row + row / 2));
+    ::SendMessageA(FEdit, WM_LBUTTONUP, 0, MAKELPARAM(280, 2 * row + row / 2));
+    EXPECT_EQ(view.Model().SelectedText(), "line 2\r\nline 3");
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    ::SendMessageA(FEdit, WM_COPY, 0, 0);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE data = ::GetClipboardData(CF_TEXT);
+    const std::string copied = data ? static_cast<const char*>(::GlobalLock(data)) : "";
+    if (data) ::GlobalUnlock(data);
+    ::CloseClipboard();
+    EXPECT_EQ(copied, "line 2\r\nline 3");
+}
+
+TEST_F(LogViewTest, WheelAndKeysScroll) {
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 200));
+    const LRESULT rows = Query(tess::win32::kQueryRows);
+    const LRESULT bottom = 200 - rows;
+    UINT perNotch = 3;
+    ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    struct Step {
+        UINT Message;
+        WPARAM W;
+        LRESULT Top;  // the top line after the step
+    };
+    const LRESULT notch = static_cast<LRESULT>(perNotch);
+    const Step steps[] = {
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), bottom - notch},        // one notch up
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), bottom - notch},    // half a notch: not yet
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), bottom - 2 * notch},
+        {WM_KEYDOWN, VK_UP, bottom - 2 * notch - 1},
+        {WM_KEYDOWN, VK_PRIOR, bottom - 2 * notch - rows},
+        {WM_KEYDOWN, VK_HOME, 0},
+        {WM_KEYDOWN, VK_DOWN, 1},
+        {WM_KEYDOWN, VK_NEXT, rows},
+        {WM_KEYDOWN, VK_END, bottom},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), bottom},  // at the end
+    };
+    for (const Step& step : steps) {
+        ::SendMessageA(FEdit, step.Message, step.W, 0);
+        EXPECT_EQ(Query(tess::win32::kQueryTopLine), step.Top)
+            << "message " << step.Message << " " << step.W;
+    }
+    EXPECT_EQ(Query(tess::win32::kQueryFollowing), 1);
+}
+
+TEST_F(LogViewTest, CtrlAAndCtrlCCopyEveryLine) {
+    tess::win32::TLogView view(FEdit, 5);
+    view.Append(Batch(1, 8));
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    ::SendMessageA(FEdit, WM_KEYDOWN, 'A', 0);
+    ::SendMessageA(FEdit, WM_KEYDOWN, 'C', 0);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE data = ::GetClipboardData(CF_TEXT);
+    const std::string copied = data ? static_cast<const char*>(::GlobalLock(data)) : "";
+    if (data) ::GlobalUnlock(data);
+    ::CloseClipboard();
+    EXPECT_EQ(copied, Batch(4, 5));
 }
 
 }  // namespace

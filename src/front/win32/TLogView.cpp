@@ -1,78 +1,346 @@
-// TLogView: the log view, a read-only multi-line EDIT control that keeps the newest lines.
+// TLogView: the log view, a window of our own over a ring of the newest lines that paints
+// only the lines in view, double-buffered.
 #include "front/win32/TLogView.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace tess::win32 {
 
 namespace {
 
-// The batch with every line break as CR LF, the EDIT control's own line break.
-std::string WithCrLf(const std::string& batch) {
-    std::string text;
-    text.reserve(batch.size() + 16);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const char c = batch[i];
-        if (c == '\r') {
-            text += "\r\n";
-            if (i + 1 < batch.size() && batch[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            text += "\r\n";
-        } else {
-            text += c;
-        }
-    }
-    // A batch's own closing line break would leave an empty line before the next one.
-    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
-        text.resize(text.size() - 2);
-    }
-    return text;
-}
-
-LRESULT Send(HWND edit, UINT message, WPARAM w = 0, LPARAM l = 0) {
-    return ::SendMessageA(edit, message, w, l);
-}
+// The window's extra bytes: the view, and the font set before the view took over.
+constexpr int kViewSlot = 0;
+constexpr int kFontSlot = sizeof(LONG_PTR);
+// The scroll bars changed by arriving lines are drawn at most this often.
+constexpr UINT_PTR kBarsTimer = 2;
+constexpr UINT kBarsTimerMs = 250;
 
 }  // namespace
 
-TLogView::TLogView(HWND edit, int maxLines) : FEdit(edit), FMaxLines(maxLines) {
-    // The default limit of an EDIT control is about 32,000 characters; the bound here is
-    // the line count.
-    Send(FEdit, EM_SETLIMITTEXT, 0);
+void TLogView::RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &WindowProc;
+    windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_IBEAM);
+    // No background brush: every pixel is painted from the buffer.
+    windowClass.lpszClassName = kLogViewClass;
+    ::RegisterClassExA(&windowClass);
 }
 
-int TLogView::LineCount() const {
-    // An empty control still counts one (empty) line.
-    if (::GetWindowTextLengthA(FEdit) == 0) return 0;
-    return static_cast<int>(Send(FEdit, EM_GETLINECOUNT));
+TLogView::TLogView(HWND window, int maxLines) : FWindow(window), FModel(maxLines) {
+    HDC screen = ::GetDC(nullptr);
+    FMeasureDC = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    ::SetWindowLongPtrA(FWindow, kViewSlot, reinterpret_cast<LONG_PTR>(this));
+    UseFont(reinterpret_cast<HFONT>(::GetWindowLongPtrA(FWindow, kFontSlot)));
+    Layout();
+    Repaint();
+}
+
+TLogView::~TLogView() {
+    if (FWindow) ::SetWindowLongPtrA(FWindow, kViewSlot, 0);
+    if (FBufferDC) {
+        ::SelectObject(FBufferDC, FOldBuffer);
+        ::DeleteDC(FBufferDC);
+    }
+    if (FBuffer) ::DeleteObject(FBuffer);
+    if (FMeasureDC) ::DeleteDC(FMeasureDC);
+}
+
+void TLogView::UseFont(HFONT font) {
+    FFont = font ? font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    ::SelectObject(FMeasureDC, FFont);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(FMeasureDC, &metrics);
+    FRowHeight = std::max(1, static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading));
+    FCharWidth = std::max(1, static_cast<int>(metrics.tmAveCharWidth));
+    FTextLeft = std::max(2, FCharWidth / 3);
+    if (!::GetCharWidth32A(FMeasureDC, 0, 255, FCharWidths.data())) FCharWidths.fill(FCharWidth);
+    // Every kept line measured again: a font change is rare, appending never does this.
+    FModel.ResetExtent();
+    const TLogLines& lines = FModel.Lines();
+    for (std::int64_t n = lines.First(); n < lines.End(); ++n) {
+        FModel.NoteLineWidth(Measure(lines.Line(n)));
+    }
+}
+
+int TLogView::Measure(const std::string& line) const {
+    // The sum of the characters' advance widths, which is where TextOut puts them: no call
+    // into the system per line, so a flood of lines costs little more than their copy.
+    int width = 0;
+    for (const char c : line) width += FCharWidths[static_cast<unsigned char>(c)];
+    return width + 2 * FTextLeft;
 }
 
 void TLogView::Append(const std::string& batch) {
-    std::string text = WithCrLf(batch);
-    if (text.empty()) return;
-    const int length = ::GetWindowTextLengthA(FEdit);
-    if (length > 0) text.insert(0, "\r\n");
+    const std::int64_t topBefore = FModel.Top();
+    const int appended = FModel.Append(batch);
+    if (appended == 0 || !FWindow) return;
+    const TLogLines& lines = FModel.Lines();
+    for (std::int64_t n = std::max(lines.First(), lines.End() - appended); n < lines.End(); ++n) {
+        FModel.NoteLineWidth(Measure(lines.Line(n)));
+    }
+    UpdateScrollBars(false);
+    // A view scrolled up shows the same lines as before: only its scroll bars change.
+    if (FModel.Following() || FModel.Top() != topBefore ||
+        FModel.Top() + FModel.Rows() + 1 >= lines.End() - appended) {
+        ::InvalidateRect(FWindow, nullptr, FALSE);
+    }
+}
 
-    Send(FEdit, WM_SETREDRAW, FALSE);
-    Send(FEdit, EM_SETSEL, static_cast<WPARAM>(length), length);
-    Send(FEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    // Only the lines beyond the bound go, in one replacement at the top: the control
-    // moves its text once per batch, not once per line.
-    const int lines = static_cast<int>(Send(FEdit, EM_GETLINECOUNT));
-    if (lines > FMaxLines) {
-        const LRESULT cut = Send(FEdit, EM_LINEINDEX, static_cast<WPARAM>(lines - FMaxLines));
-        if (cut > 0) {
-            Send(FEdit, EM_SETSEL, 0, cut);
-            Send(FEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+void TLogView::Layout() {
+    RECT client{};
+    ::GetClientRect(FWindow, &client);
+    FModel.SetRows((client.bottom - client.top) / FRowHeight);
+    FModel.SetPageWidth(client.right - client.left);
+    UpdateScrollBars(true);
+}
+
+void TLogView::UpdateScrollBars(bool now) {
+    // Both bars always shown, disabled while everything fits, as a multi-line edit's.
+    const TBar bars[2] = {
+        {std::max(0, FModel.Lines().Count() - 1), FModel.Rows(), FModel.TopIndex()},
+        {std::max(0, FModel.Extent() - 1), FModel.PageWidth(), FModel.Left()},
+    };
+    bool changed = false;
+    for (int i = 0; i < 2; ++i) {
+        if (bars[i] == FBars[i]) continue;
+        FBars[i] = bars[i];
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        info.nMin = 0;
+        info.nMax = bars[i].Max;
+        info.nPage = static_cast<UINT>(std::max(0, bars[i].Page));
+        info.nPos = bars[i].Position;
+        // Drawing a scroll bar costs far more than a batch's lines: the bars are set here
+        // and drawn at once only when the reader moved them, else with the next frame.
+        ::SetScrollInfo(FWindow, i == 0 ? SB_VERT : SB_HORZ, &info, now ? TRUE : FALSE);
+        changed = true;
+    }
+    if (changed && !now && !FBarsPending) {
+        FBarsPending = true;
+        ::SetTimer(FWindow, kBarsTimer, kBarsTimerMs, nullptr);
+    }
+}
+
+void TLogView::Repaint() {
+    ::InvalidateRect(FWindow, nullptr, FALSE);
+    ::UpdateWindow(FWindow);
+}
+
+void TLogView::Paint() {
+    PAINTSTRUCT paint{};
+    HDC dc = ::BeginPaint(FWindow, &paint);
+    RECT client{};
+    ::GetClientRect(FWindow, &client);
+    const int width = std::max<int>(1, client.right);
+    const int height = std::max<int>(1, client.bottom);
+    if (!FBufferDC || FBufferSize.cx < width || FBufferSize.cy < height) {
+        // The buffer only grows: resizing back and forth does not recreate it.
+        if (FBufferDC) {
+            ::SelectObject(FBufferDC, FOldBuffer);
+            ::DeleteDC(FBufferDC);
+            ::DeleteObject(FBuffer);
+        }
+        FBufferSize = {std::max<LONG>(width, FBufferSize.cx), std::max<LONG>(height, FBufferSize.cy)};
+        FBufferDC = ::CreateCompatibleDC(dc);
+        FBuffer = ::CreateCompatibleBitmap(dc, FBufferSize.cx, FBufferSize.cy);
+        FOldBuffer = ::SelectObject(FBufferDC, FBuffer);
+    }
+    const RECT& dirty = paint.rcPaint;
+    ::FillRect(FBufferDC, &dirty, ::GetSysColorBrush(COLOR_WINDOW));
+    ::SelectObject(FBufferDC, FFont);
+    ::SetBkMode(FBufferDC, TRANSPARENT);
+    const int firstRow = std::max<int>(0, dirty.top / FRowHeight);
+    const int lastRow = std::max<int>(firstRow, (dirty.bottom - 1) / FRowHeight);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const std::int64_t line = FModel.Top() + row;
+        if (!FModel.Lines().Holds(line)) break;
+        PaintLine(FBufferDC, line, row * FRowHeight, width);
+    }
+    ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
+             FBufferDC, dirty.left, dirty.top, SRCCOPY);
+    ::EndPaint(FWindow, &paint);
+}
+
+void TLogView::PaintLine(HDC dc, std::int64_t line, int y, int width) {
+    const std::string& text = FModel.Lines().Line(line);
+    const int x = FTextLeft - FModel.Left();
+    const int length = static_cast<int>(text.size());
+    int from = 0, to = 0;
+    if (FModel.HasSelection()) {
+        const auto [start, end] = FModel.Selection();
+        if (line >= start.Line && line <= end.Line) {
+            from = line == start.Line ? start.Column : 0;
+            to = line == end.Line ? end.Column : length;
         }
     }
-    // The caret at the start of the last line: the view shows the newest line from its
-    // first column (a caret at the end of a long line would scroll the stamps out of view
-    // to the left). Scrolled while nothing is drawn, then drawn once whole, scroll bars
-    // included.
-    const LRESULT lastLine = Send(FEdit, EM_LINEINDEX, Send(FEdit, EM_GETLINECOUNT) - 1);
-    Send(FEdit, EM_SETSEL, static_cast<WPARAM>(lastLine), lastLine);
-    Send(FEdit, EM_SCROLLCARET);
-    Send(FEdit, WM_SETREDRAW, TRUE);
-    ::RedrawWindow(FEdit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    if (from >= to) {
+        ::TextOutA(dc, x, y, text.data(), length);
+        return;
+    }
+    auto extent = [&](int count) {
+        SIZE size{0, 0};
+        if (count > 0) ::GetTextExtentPoint32A(dc, text.data(), count, &size);
+        return static_cast<int>(size.cx);
+    };
+    const int left = x + extent(from);
+    int right = x + extent(to);
+    // A selected line break shows as a little room after the line.
+    const bool selectsBreak = FModel.Selection().second.Line > line;
+    if (selectsBreak) right += FCharWidth;
+    if (from > 0) ::TextOutA(dc, x, y, text.data(), from);
+    RECT band{left, y, std::min(right, width + 1), y + FRowHeight};
+    ::FillRect(dc, &band, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    ::TextOutA(dc, left, y, text.data() + from, to - from);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    if (to < length) ::TextOutA(dc, x + extent(to), y, text.data() + to, length - to);
+}
+
+LRESULT CALLBACK TLogView::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_SETFONT) ::SetWindowLongPtrA(window, kFontSlot, static_cast<LONG_PTR>(w));
+    if (message == WM_GETFONT) return ::GetWindowLongPtrA(window, kFontSlot);
+    auto* view = reinterpret_cast<TLogView*>(::GetWindowLongPtrA(window, kViewSlot));
+    if (!view) {
+        if (message == WM_ERASEBKGND) return 1;
+        return ::DefWindowProcA(window, message, w, l);
+    }
+    return view->HandleMessage(message, w, l);
+}
+
+LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SIZE:
+            Layout();
+            ::InvalidateRect(FWindow, nullptr, FALSE);
+            return 0;
+        case WM_SETFONT:
+            UseFont(reinterpret_cast<HFONT>(w));
+            Layout();
+            if (LOWORD(l)) Repaint();
+            return 0;
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            OnScroll(message == WM_VSCROLL, LOWORD(w));
+            return 0;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL: {
+            const bool vertical = message == WM_MOUSEWHEEL && !(GET_KEYSTATE_WPARAM(w) & MK_SHIFT);
+            int& wheel = vertical ? FWheel : FHorizontalWheel;
+            wheel += GET_WHEEL_DELTA_WPARAM(w);
+            UINT perNotch = 3;
+            ::SystemParametersInfoA(vertical ? SPI_GETWHEELSCROLLLINES : SPI_GETWHEELSCROLLCHARS, 0,
+                                    &perNotch, 0);
+            const int notches = wheel / WHEEL_DELTA;
+            wheel -= notches * WHEEL_DELTA;
+            if (notches == 0) return 0;
+            if (vertical) {
+                const int rows = perNotch == WHEEL_PAGESCROLL ? FModel.Rows() : static_cast<int>(perNotch);
+                ScrollRows(-notches * rows);
+            } else {
+                // The horizontal wheel's positive turn goes right, the shifted vertical's left.
+                const int sign = message == WM_MOUSEHWHEEL ? 1 : -1;
+                ScrollPixels(sign * notches * static_cast<int>(perNotch) * FCharWidth);
+            }
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            ::SetFocus(FWindow);
+            ::SetCapture(FWindow);
+            FDragging = true;
+            FModel.Hold(true);
+            const POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+            if (w & MK_SHIFT) FModel.ExtendSelection(HitTest(at));
+            else FModel.StartSelection(HitTest(at));
+            Repaint();
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (FDragging) DragTo({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
+            return 0;
+        case WM_TIMER:
+            if (w == kBarsTimer) {
+                ::KillTimer(FWindow, kBarsTimer);
+                FBarsPending = false;
+                ::RedrawWindow(FWindow, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            } else if (w == kDragTimer) {
+                POINT at{};
+                ::GetCursorPos(&at);
+                ::ScreenToClient(FWindow, &at);
+                if (FDragging) DragTo(at);
+                else ::KillTimer(FWindow, kDragTimer);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (FDragging) ::ReleaseCapture();
+            return 0;
+        case WM_CAPTURECHANGED:
+            FDragging = false;
+            ::KillTimer(FWindow, kDragTimer);
+            FModel.Hold(false);
+            UpdateScrollBars(true);
+            ::InvalidateRect(FWindow, nullptr, FALSE);
+            return 0;
+        case WM_RBUTTONDOWN:
+            ::SetFocus(FWindow);
+            return 0;
+        case WM_CONTEXTMENU:
+            ShowMenu(l);
+            return 0;
+        case WM_KEYDOWN:
+            OnKey(w);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_COPY:
+            Copy();
+            return 0;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(FModel.Lines().TextLength());
+        case WM_GETTEXT: {
+            if (w == 0 || l == 0) return 0;
+            const std::string text = FModel.Lines().Text();
+            const std::size_t copied = std::min<std::size_t>(text.size(), w - 1);
+            std::memcpy(reinterpret_cast<char*>(l), text.data(), copied);
+            reinterpret_cast<char*>(l)[copied] = '\0';
+            return static_cast<LRESULT>(copied);
+        }
+        case kLogViewQueryMessage:
+            switch (w) {
+                case kQueryTopLine: return static_cast<LRESULT>(FModel.Top());
+                case kQueryFirstLine: return static_cast<LRESULT>(FModel.Lines().First());
+                case kQueryEndLine: return static_cast<LRESULT>(FModel.Lines().End());
+                case kQueryRowHeight: return FRowHeight;
+                case kQueryRows: return FModel.Rows();
+                case kQueryFollowing: return FModel.Following() ? 1 : 0;
+                case kQueryLeft: return FModel.Left();
+                case kQueryTextLeft: return FTextLeft;
+                case kQuerySelected: return FModel.HasSelection() ? 1 : 0;
+                case kQueryExtent: return FModel.Extent();
+                default: return -1;
+            }
+        case WM_NCDESTROY: {
+            // The window goes before the view: the view draws nothing from now on.
+            HWND window = FWindow;
+            ::SetWindowLongPtrA(window, kViewSlot, 0);
+            FWindow = nullptr;
+            return ::DefWindowProcA(window, message, w, l);
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcA(FWindow, message, w, l);
 }
 
 }  // namespace tess::win32

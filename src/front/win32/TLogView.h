@@ -1,25 +1,102 @@
-// TLogView: the log view, a read-only multi-line EDIT control that keeps the newest lines.
+// TLogView: the log view, a window of our own over a ring of the newest lines that paints
+// only the lines in view, double-buffered.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <string>
+
+#include "ui/LogViewModel.h"
 
 namespace tess::win32 {
 
+// The window class of the log view (both standard scroll bars, read-only, no word wrap).
+inline constexpr const char* kLogViewClass = "TLogView";
+
+// A message other programs (the tests' driver) send the view to read what it shows:
+// WPARAM one of TLogViewQuery, the answer in the result.
+inline constexpr UINT kLogViewQueryMessage = WM_APP + 0x40;
+enum TLogViewQuery : WPARAM {
+    kQueryTopLine,     // the number (for the whole run) of the line in the top row
+    kQueryFirstLine,   // the number of the oldest line kept
+    kQueryEndLine,     // one past the number of the newest line
+    kQueryRowHeight,   // pixels per row
+    kQueryRows,        // whole rows in view
+    kQueryFollowing,   // 1 while it follows the newest line
+    kQueryLeft,        // the horizontal scroll position in pixels
+    kQueryTextLeft,    // the x of a line's first character at scroll position 0
+    kQuerySelected,    // 1 while some text is selected
+    kQueryExtent,      // the horizontal extent in pixels (the widest line seen)
+};
+
 class TLogView {
 public:
-    // `edit` is a multi-line EDIT control; the view keeps at most `maxLines` lines.
-    TLogView(HWND edit, int maxLines);
+    // Once per process, before a window of kLogViewClass is created.
+    static void RegisterWindowClass(HINSTANCE instance);
 
-    // Appends one batch (lines joined by CR LF) as new lines at the end, drops the oldest
-    // lines beyond the bound and shows the end.
+    // Takes over `window`, a window of kLogViewClass (its font may already be set); the
+    // view keeps at most `maxLines` lines.
+    TLogView(HWND window, int maxLines);
+    ~TLogView();
+    TLogView(const TLogView&) = delete;
+    TLogView& operator=(const TLogView&) = delete;
+
+    // Appends one batch (lines joined by CR LF) as new lines at the end; the oldest lines
+    // beyond the bound go. Costs in proportion to the batch's lines, not the kept ones.
     void Append(const std::string& batch);
-    int LineCount() const;
+    int LineCount() const { return FModel.Lines().Count(); }
+    const TLogViewModel& Model() const { return FModel; }
 
 private:
-    HWND FEdit;
-    int FMaxLines;
+    // The auto-scroll timer while a drag is outside the view.
+    static constexpr UINT_PTR kDragTimer = 1;
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
+
+    void UseFont(HFONT font);
+    int Measure(const std::string& line) const;
+    // Rows and page width from the client area; the scroll bars from the model.
+    void Layout();
+    // `now`: drawn at once (the reader scrolled); else drawn with the next frame redraw.
+    void UpdateScrollBars(bool now);
+    void Repaint();
+    void Paint();
+    void PaintLine(HDC dc, std::int64_t line, int y, int width);
+    // TLogViewInput.cpp: scrolling, keys, the mouse, the clipboard and the menu.
+    TLogPosition HitTest(POINT at) const;
+    void OnScroll(bool vertical, int code);
+    void OnKey(WPARAM key);
+    void ScrollRows(int rows);
+    void ScrollPixels(int pixels);
+    // Auto-scroll while a drag is outside the view, then the selection to the pointer.
+    void DragTo(POINT at);
+    void Copy() const;
+    void ShowMenu(LPARAM at);
+
+    HWND FWindow;
+    TLogViewModel FModel;
+    HFONT FFont = nullptr;
+    HDC FMeasureDC = nullptr;
+    int FRowHeight = 13;
+    int FCharWidth = 6;
+    std::array<INT, 256> FCharWidths{};  // the font's advance width of each character
+    int FTextLeft = 2;
+    int FWheel = 0;
+    int FHorizontalWheel = 0;
+    bool FDragging = false;
+    HDC FBufferDC = nullptr;
+    HBITMAP FBuffer = nullptr;
+    HGDIOBJ FOldBuffer = nullptr;
+    SIZE FBufferSize{0, 0};
+    // What the scroll bars were last set to (vertical, horizontal).
+    struct TBar {
+        int Max = -1, Page = -1, Position = -1;
+        friend bool operator==(const TBar&, const TBar&) = default;
+    };
+    TBar FBars[2];
+    bool FBarsPending = false;
 };
 
 }  // namespace tess::win32

@@ -177,12 +177,6 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
                                                 reinterpret_cast<HDC>(w))) {
                 return reinterpret_cast<LRESULT>(brush);
             }
-            if (reinterpret_cast<HWND>(l) == FMemo) {
-                // The log view reads as text on white, read-only or not.
-                ::SetBkColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_WINDOW));
-                ::SetTextColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
-            }
             break;
         case WM_SETCURSOR:
             if (WantsHandCursor(reinterpret_cast<HWND>(w)) && LOWORD(l) == HTCLIENT) {

@@ -23,8 +23,8 @@ const char* ClassOf(TControlKind kind) {
         case TControlKind::Label: return "STATIC";
         case TControlKind::CheckBox:
         case TControlKind::RadioButton: return "BUTTON";
-        case TControlKind::Edit:
-        case TControlKind::Memo: return "EDIT";
+        case TControlKind::Edit: return "EDIT";
+        case TControlKind::Memo: return kLogViewClass;
         case TControlKind::ComboBox: return "COMBOBOX";
     }
     return "STATIC";
@@ -40,9 +40,8 @@ DWORD StyleOf(const TControlSpec& entry) {
             style |= WS_TABSTOP | ES_AUTOHSCROLL;
             return entry.ReadOnly ? style | ES_READONLY : style;
         case TControlKind::Memo:
-            // A horizontal scroll bar and no word wrap; always read-only.
-            return style | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                   ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+            // The log view (TLogView): both standard scroll bars, no word wrap, read-only.
+            return style | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL;
         case TControlKind::ComboBox:
             // A list with an editable text part; typing never adds an item, and the core
             // reads the selected item's index only.
@@ -95,6 +94,7 @@ void TmainForm::BuildControls() {
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr,
                                  FInstance, nullptr);
 
+    TLogView::RegisterWindowClass(FInstance);
     bool inRadioGroup = false;
     for (const TControlSpec& entry : MainFormControls()) {
         DWORD style = StyleOf(entry);
