@@ -14,6 +14,7 @@
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
+//   tess-window-driver icon EXE                     icon group 1 of EXE (no window needed)
 //
 // INI is the server's hosts.ini (a Windows path); MARKER is typed into host A's user name
 // first, so the file shows whether the shutdown saved the window's values. Prints one line
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "CheckLog.h"
+#include "IconCheck.h"
 #include "LayoutCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
@@ -417,6 +419,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "icon" && argc == 3) {
+        TCheckLog iconLog;
+        wine::CheckIcon(argv[2], iconLog);
+        std::printf("icon: %d checks, %d failed\n", iconLog.Checks(), iconLog.Failures());
+        return iconLog.Failures() == 0 ? 0 : 1;
+    }
     TWindowProbe probe;
     const double wait = command == "wait" && argc > 2 ? std::atof(argv[2]) : 15;
     if (!probe.Find(wait)) {

@@ -161,7 +161,7 @@ void TmainForm::PaintLink(int host, bool green) {
     EditClient[host - 1]->setStyleSheet(green ? kGreenField : kRedField);
 }
 
-void TmainForm::AppendLog(const std::string& batch) {
+void TmainForm::AppendLogText(const std::string& batch) {
     // A batch joins its lines with CR LF; the view takes one block per LF.
     QString lines = QString::fromStdString(batch);
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

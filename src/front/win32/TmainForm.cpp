@@ -6,6 +6,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "app/Server.h"
+#include "front/win32/AppIcon.h"
 
 namespace tess::win32 {
 
@@ -20,7 +21,8 @@ void RegisterMainClass(HINSTANCE instance) {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = LoadAppIcon(instance, false);
+    windowClass.hIconSm = LoadAppIcon(instance, true);
     windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMainWindowClass;
@@ -250,7 +252,7 @@ void TmainForm::PaintLink(int host, bool green) {
     ::InvalidateRect(FEditClient[static_cast<std::size_t>(host - 1)], nullptr, TRUE);
 }
 
-void TmainForm::AppendLog(const std::string& batch) {
+void TmainForm::AppendLogText(const std::string& batch) {
     if (FLogView) FLogView->Append(batch);
 }
 
