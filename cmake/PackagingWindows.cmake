@@ -32,7 +32,8 @@ set(CPACK_NSIS_DISPLAY_NAME "Tessavirel Server")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # NSIS builds a 32-bit installer unless told; these two lines come before anything is
 # compressed into it.
-set(CPACK_NSIS_DEFINES "  Unicode true\n  Target amd64-unicode")
+set(CPACK_NSIS_DEFINES
+  "  Unicode true\n  Target amd64-unicode\n  !define MUI_STARTMENUPAGE_DEFAULTFOLDER Tessavirel")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(tess_ico ${CMAKE_SOURCE_DIR}/data/icons/tessavirel-server.ico)
 set(CPACK_NSIS_MUI_ICON ${tess_ico})
