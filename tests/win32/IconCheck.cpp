@@ -35,11 +35,14 @@ struct GroupEntry {
 }  // namespace
 
 void CheckIcon(const char* path, TCheckLog& log) {
-    HMODULE module = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = ::LoadLibraryExA(path, nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!log.Check(module != nullptr, std::string("the resources of ") + path)) return;
-    HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    // Type 14: RT_GROUP_ICON.
+    HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
-    const auto* header = loaded ? static_cast<const GroupHeader*>(::LockResource(loaded)) : nullptr;
+    const auto* header =
+        loaded ? static_cast<const GroupHeader*>(::LockResource(loaded)) : nullptr;
     if (log.Check(header != nullptr && header->Type == 1 && header->Count > 0,
                   "icon group 1 is there")) {
         const auto* entries = reinterpret_cast<const GroupEntry*>(header + 1);
@@ -57,7 +60,8 @@ void CheckIcon(const char* path, TCheckLog& log) {
     }
 
     // The 32 x 32 image on white, as a shell would draw it.
-    HICON icon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
+    HICON icon =
+        static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
     if (log.Check(icon != nullptr, "its 32 x 32 image loads")) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;

@@ -1,6 +1,7 @@
 // TmainForm: the operator window on Win32, a thin front over the server core.
 #include "front/win32/TmainForm.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Lifecycle.h"
@@ -234,9 +235,21 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
 // --- TServerFront ----------------------------------------------------------------------
 
 void TmainForm::SetWindowHeight(int height) {
-    RECT client{};
+    // 180 and 595 are the window's outer height, frame included, as the form was designed;
+    // the collapsed view also ends above the log view, however thin the frame.
+    RECT window{}, client{};
+    ::GetWindowRect(FWindow, &window);
     ::GetClientRect(FWindow, &client);
-    SetClientSize(client.right - client.left, Scale(height));
+    const int frame = (window.bottom - window.top) - (client.bottom - client.top);
+    int clientHeight = Scale(height) - frame;
+    if (height < kExpandedHeight && FMemo) {
+        RECT memo{};
+        ::GetWindowRect(FMemo, &memo);
+        POINT top{memo.left, memo.top};
+        ::ScreenToClient(FWindow, &top);
+        clientHeight = std::min(clientHeight, static_cast<int>(top.y));
+    }
+    SetClientSize(client.right - client.left, std::max(clientHeight, 1));
 }
 
 void TmainForm::SetAddressesEditable(bool editable) {
