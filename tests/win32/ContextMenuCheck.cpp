@@ -11,8 +11,8 @@ namespace wine {
 namespace {
 
 HWND Named(const TWindowProbe& probe, const char* name) {
-    for (const tess::TControlSpec& spec : tess::MainFormControls()) {
-        if (spec.Name == name) return probe.Control(spec.Id);
+    for (const tess::TControlSpec& entry : tess::MainFormControls()) {
+        if (entry.Name == name) return probe.Control(entry.Id);
     }
     return nullptr;
 }

@@ -19,8 +19,8 @@ struct THeights {
 };
 
 HWND LogView(const TWindowProbe& probe) {
-    for (const tess::TControlSpec& spec : tess::MainFormControls()) {
-        if (spec.Name == "logMemo") return probe.Control(spec.Id);
+    for (const tess::TControlSpec& entry : tess::MainFormControls()) {
+        if (entry.Name == "logMemo") return probe.Control(entry.Id);
     }
     return nullptr;
 }
