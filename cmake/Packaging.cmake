@@ -1,5 +1,21 @@
-# Install rules and the Debian package (scripts/package): the server and the two tools in
-# bin/, the desktop entry, the icon in the hicolor theme, the copyright and the changelog.
+# Install rules and the packages made from them: on Linux the Debian package
+# (scripts/package): the server and the two tools in bin/, the desktop entry, the icon in
+# the hicolor theme, the copyright and the changelog; on Windows the installer
+# (scripts/build-windows, cmake/PackagingWindows.cmake): the three programs in one folder.
+set(CPACK_PACKAGE_NAME tessavirel-server)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tessavirel developers")
+set(CPACK_PACKAGE_CONTACT "Tessavirel developers <dev@tessavirel.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DMX512 network server for stage lighting")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # Program Files\Tessavirel: the server, the tools beside it, as in the zip.
+  install(TARGETS tessavirel-server tess-host tess-publisher RUNTIME DESTINATION .)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -41,11 +57,6 @@ foreach(page tessavirel-server tess-host tess-publisher)
 endforeach()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tessavirel-server)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Tessavirel developers")
-set(CPACK_PACKAGE_CONTACT "Tessavirel developers <dev@tessavirel.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DMX512 network server for stage lighting")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Reads eight DMX512 universes that a publisher program writes into shared\n\
 memory and sends, every 20 ms, each of four network hosts a frame of two\n\
@@ -57,6 +68,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

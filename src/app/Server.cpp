@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "input/UniverseRegions.h"
@@ -137,8 +138,12 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
     }
 
     // TClientConnectionThreadCallback: on a worker thread.
-    void Log(const std::string& text) override { AddLog(text); }
-    void SetLinkState(int host, bool connected) override {
+    void Log(const std::string& text) override { ConnectionLog(text); }
+    void SetLinkState(int host, bool connected) override { SetHostLinkState(host, connected); }
+    // A worker's log line: taken as AddLog takes one.
+    void ConnectionLog(const std::string& text) { AddLog(text); }
+    // A worker's link change: the indicator's state at once, the colour on the UI thread.
+    void SetHostLinkState(int host, bool connected) {
         if (!ValidHost(host)) return;
         if (Links.SetLinkState(host, connected, NowSeconds())) {
             Post([host](TState& state) { state.PaintLink(host); });
@@ -147,7 +152,7 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
 
     // TLogThreadCallback: on the log thread.
     void WriteLog(const std::string& batch) override {
-        Post([batch](TState& state) { state.Front.AppendLog(batch); });
+        Post([batch](TState& state) { state.Front.AppendLogText(batch); });
     }
 
     TServerFront& Front;
@@ -320,6 +325,7 @@ TServerOptions TServer::ProductionOptions(const TSettingsLocation& settings) {
     options.IniPath = settings.SavePath;
     options.LoadIniPath = settings.LoadPath;
     options.FirstLogLine = DescribeSettingsLocation(settings);
+    for (const std::string& line : FirstStartAdvice(settings)) options.FirstLogLine += "\n" + line;
     options.RegionNames = kProductionRegionNames;
     return options;
 }
@@ -354,7 +360,12 @@ void TServer::logCheckBoxClick(bool checked) {
     if (IsTerminating() || state.Destroyed) return;
     state.LogsOn.store(checked);
     if (checked && !state.Options.FirstLogLine.empty()) {
-        state.AddLog(std::exchange(state.Options.FirstLogLine, {}));
+        const std::string first = std::exchange(state.Options.FirstLogLine, {});
+        std::size_t from = 0;
+        for (std::size_t end; (end = first.find('\n', from)) != std::string::npos; from = end + 1) {
+            state.AddLog(first.substr(from, end - from));
+        }
+        state.AddLog(first.substr(from));
     }
     state.Front.SetWindowHeight(checked ? kExpandedHeight : kCollapsedHeight);
 }

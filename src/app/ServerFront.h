@@ -30,7 +30,7 @@ public:
     // Host 1..4: true paints the address field green, false red.
     virtual void PaintLink(int host, bool green) = 0;
     // One batch of log lines joined by CR LF; the view keeps kLogViewMaxLines lines.
-    virtual void AppendLog(const std::string& batch) = 0;
+    virtual void AppendLogText(const std::string& batch) = 0;
     // Diagnostics label 1..8 (LabelDmx1..LabelDmx8).
     virtual void SetDmxLabel(int label, const std::string& text) = 0;
     virtual void SetPortLabel(const std::string& text) = 0;

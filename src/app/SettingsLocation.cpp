@@ -1,4 +1,5 @@
-// The settings-location rule: the writable program folder first, then the user's folder.
+// The settings-location rule: the writable program folder first (unless it is the system's
+// folder of installed programs), then the user's folder.
 #include "app/SettingsLocation.h"
 
 #include "platform/AppPaths.h"
@@ -37,18 +38,6 @@ std::string PrepareUserFolder(const std::string& folder,
 bool Seed(const std::string& from, const std::string& to) {
     std::string text;
     return ReadWholeFile(from, text) == FileReadResult::Read && ReplaceFileAtomically(to, text);
-}
-
-// A program installed under /usr (a package, `make install`) keeps no settings beside
-// itself even where it could, as root can: /usr holds the system's programs, not a
-// user's data, and a package's removal would leave the file behind.
-bool IsSystemProgramFolder(const std::string& folder) {
-#ifdef _WIN32
-    (void)folder;
-    return false;
-#else
-    return folder.rfind("/usr/", 0) == 0;
-#endif
 }
 
 }  // namespace

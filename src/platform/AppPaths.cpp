@@ -1,4 +1,5 @@
-// The executable's folder from /proc, the XDG settings folder, and the writable-folder test.
+// The executable's folder from /proc, the XDG settings folder, /usr as the programs' folder
+// and the writable-folder test.
 #include "platform/AppPaths.h"
 
 #include <fcntl.h>
@@ -43,6 +44,8 @@ std::string UserSettingsDirectory() {
     }
     return WithSlash(base) + "tessavirel/";
 }
+
+bool IsSystemProgramFolder(const std::string& folder) { return folder.rfind("/usr/", 0) == 0; }
 
 bool FolderIsWritable(const std::string& folder) {
     if (folder.empty()) return false;

@@ -1,10 +1,11 @@
 // The executable's folder from GetModuleFileNameW, the %APPDATA% settings folder, and the
-// writable-folder test on Windows.
+// Program Files folders and the writable-folder test on Windows.
 #include "platform/AppPaths.h"
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,31 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
+// A folder in one spelling for comparing: the long form of each name (not PROGRA~1),
+// backslashes, lower case, one trailing backslash.
+std::wstring ComparableFolder(std::wstring folder) {
+    if (folder.empty()) return folder;
+    const DWORD size = GetLongPathNameW(folder.c_str(), nullptr, 0);
+    if (size > 0) {
+        std::wstring longer(size, L'\0');
+        const DWORD length = GetLongPathNameW(folder.c_str(), longer.data(), size);
+        if (length > 0 && length < size) folder.assign(longer.data(), length);
+    }
+    for (wchar_t& c : folder) c = c == L'/' ? L'\\' : static_cast<wchar_t>(towlower(c));
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    if (length == 0 || length >= size) return {};
+    value.resize(length);
+    return value;
+}
+
 }  // namespace
 
 std::string ExecutableDirectory() {
@@ -66,6 +92,19 @@ std::string UserSettingsDirectory() {
     const wchar_t* appData = _wgetenv(L"APPDATA");
     if (appData == nullptr || appData[0] == L'\0') return {};
     return WithBackslash(Narrow(appData)) + "Tessavirel\\";
+}
+
+bool IsSystemProgramFolder(const std::string& folder) {
+    const std::wstring candidate = ComparableFolder(Wide(folder));
+    if (candidate.empty()) return false;
+    // The 64-bit and the 32-bit programs' folders, wherever this computer keeps them.
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)"}) {
+        const std::wstring programs = ComparableFolder(EnvironmentValue(name));
+        if (!programs.empty() && candidate.compare(0, programs.size(), programs) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FolderIsWritable(const std::string& folder) {

@@ -8,6 +8,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cctype>
+#endif
 
 #include "app/SettingsLocation.h"
 #include "platform/AppPaths.h"
@@ -171,6 +176,41 @@ TEST(SettingsLocation, ProgramUnderUsrUsesTheUserFolderEvenWhereWritable) {
     const TSettingsLocation location = ChooseSettingsLocation(folders, false);
     EXPECT_EQ(location.Place, TSettingsPlace::UserFolder);
     EXPECT_EQ(location.SavePath, user + "hosts.ini");
+}
+#endif
+
+#ifdef _WIN32
+// An administrator (and any user under Wine) may write into Program Files, but a program
+// installed there keeps its settings in %APPDATA%\Tessavirel all the same; a folder
+// elsewhere that takes files keeps them beside the program.
+TEST(SettingsLocation, ProgramUnderProgramFilesUsesTheUserFolderEvenWhereWritable) {
+    TempFolder root;
+    const std::string programs = (root.Path() / "Program Files").string();
+    fs::create_directories(root.Path() / "Program Files" / "Tessavirel");
+    fs::create_directories(root.Path() / "Tools");
+    const std::string saved = std::getenv("ProgramFiles") ? std::getenv("ProgramFiles") : "";
+    ASSERT_TRUE(SetEnvironmentVariableA("ProgramFiles", programs.c_str()));
+    const std::string user = (root.Path() / "AppData" / "Tessavirel").string() + "\\";
+    const auto writable = [](const std::string&) { return true; };
+
+    const std::string installed = programs + "\\Tessavirel\\";
+    EXPECT_TRUE(IsSystemProgramFolder(installed));
+    // Another spelling of the same folder counts too.
+    std::string upper = installed;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(IsSystemProgramFolder(upper));
+    const TSettingsLocation location =
+        ChooseSettingsLocation(TSettingsFolders{installed, user, writable}, false);
+    EXPECT_EQ(location.Place, TSettingsPlace::UserFolder);
+    EXPECT_EQ(location.SavePath, user + "hosts.ini");
+
+    // A folder whose name only begins like the Program Files folder's is not in it.
+    const std::string beside = (root.Path() / "Tools").string() + "\\";
+    EXPECT_FALSE(IsSystemProgramFolder(beside));
+    EXPECT_FALSE(IsSystemProgramFolder(programs + " Old\\Tessavirel\\"));
+    EXPECT_EQ(ChooseSettingsLocation(TSettingsFolders{beside, user, writable}, false).Place,
+              TSettingsPlace::BesideProgram);
+    SetEnvironmentVariableA("ProgramFiles", saved.empty() ? nullptr : saved.c_str());
 }
 #endif
 

@@ -273,4 +273,31 @@ TEST_F(ServerProcess, ExistingFileKeepsItsLinesAndValues) {
     }
 }
 
+// A first start explains itself on standard error: what to do to send and where the
+// settings go. A start that finds a hosts.ini says nothing of the kind.
+TEST_F(ServerProcess, FirstStartSaysHowToSendOnlyWithoutHostsIni) {
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    ASSERT_EQ(StopWith(SIGTERM), 0) << Output();
+    const std::string first = Output();
+    EXPECT_NE(first.find("First start: no hosts.ini was found"), std::string::npos) << first;
+    EXPECT_NE(first.find("tick \"Rec Enable\", type it, untick \"Rec Enable\""),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("start the publisher"), std::string::npos) << first;
+    EXPECT_NE(first.find("The settings are saved in " + Ini().string() + " when the window closes."),
+              std::string::npos)
+        << first;
+    ASSERT_TRUE(fs::exists(Ini()));
+
+    // The second start reads the file the first one saved.
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    ASSERT_EQ(StopWith(SIGTERM), 0) << Output();
+    const std::string second = Output();
+    EXPECT_NE(second.find("Settings: " + Ini().string()), std::string::npos) << second;
+    EXPECT_EQ(second.find("First start"), std::string::npos) << second;
+    EXPECT_EQ(second.find("tick the box"), std::string::npos) << second;
+}
+
 }  // namespace

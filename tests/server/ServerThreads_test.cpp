@@ -21,7 +21,7 @@ TEST_F(ServerThreads, LinesFromOtherThreadsArriveStampedInOrderOnTheUiThread) {
         server.AddLog("two");
     });
     worker.join();
-    // TestFront checks that AppendLog comes on this thread.
+    // TestFront checks that AppendLogText comes on this thread.
     ASSERT_TRUE(PumpUntil([&] { return FFront.log.find("two") != std::string::npos; }));
     const std::regex lines(
         R"(\d{4}\.\d\d\.\d\d \d\d.\d\d.\d\d\.\d{3}: one\r\n\d{4}\.\d\d\.\d\d \d\d.\d\d.\d\d\.\d{3}: two)");

@@ -69,8 +69,8 @@ public:
         Note("PaintLink " + std::to_string(host) + (isGreen ? " green" : " red"));
         if (host >= 1 && host <= 4) green[host - 1] = isGreen;
     }
-    void AppendLog(const std::string& batch) override {
-        Note("AppendLog");
+    void AppendLogText(const std::string& batch) override {
+        Note("AppendLogText");
         if (!log.empty()) log += "\r\n";
         log += batch;
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "HeightCheck.h"
 #include "app/MainFormControls.h"
 
 namespace wine {
@@ -69,7 +70,7 @@ void CheckLayout(const TWindowProbe& probe, const tess::TSettings& settings, int
     log.Check(TWindowProbe::Text(window) == tess::kMainFormCaption,
               "caption '" + TWindowProbe::Text(window) + "'");
     const SIZE client = probe.ClientSize();
-    log.Check(client.cx == scale(tess::kMainFormWidth) && client.cy == scale(tess::kCollapsedHeight),
+    log.Check(client.cx == scale(tess::kMainFormWidth) && IsCollapsed(probe, dpi),
               "client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy) +
                   " (collapsed, at " + std::to_string(dpi) + " dpi)");
 

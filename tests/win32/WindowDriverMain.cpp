@@ -15,6 +15,11 @@
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
+//   tess-window-driver icon EXE                     icon group 1 of EXE (no window needed)
+//   tess-window-driver menu NAME                    right-click on control NAME: its menu is
+//                                                   up, MENUBOX x y w h; "menu close" ends it
+//   tess-window-driver heights collapsed|expanded   the outer height and the log view's place:
+//                                                   CLIENTBOX and LOGBOX x y w h on screen
 //
 // INI is the server's hosts.ini (a Windows path); MARKER is typed into host A's user name
 // first, so the file shows whether the shutdown saved the window's values. Prints one line
@@ -32,6 +37,9 @@
 
 #include "CheckLog.h"
 #include "DriverLogView.h"
+#include "ContextMenuCheck.h"
+#include "HeightCheck.h"
+#include "IconCheck.h"
 #include "LayoutCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
@@ -105,13 +113,12 @@ void TypeMarker(const TWindowProbe& probe, const std::string& marker) {
 }
 
 void Clicks(const TWindowProbe& probe, bool tcp, int dpi, TCheckLog& log) {
-    auto scale = [dpi](int value) { return ::MulDiv(value, dpi, 96); };
     HWND logBox = Named(probe, "logCheckBox");
     HWND memo = Named(probe, "logMemo");
 
     probe.Click(logBox);
     log.Check(probe.Checked(logBox), "\"Wiev Logs\" checked by BM_CLICK");
-    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kExpandedHeight); }, 3),
+    log.Check(wine::WaitFor([&] { return wine::IsExpanded(probe, dpi); }, 3),
               "window height " + std::to_string(probe.ClientSize().cy) + " with the log view");
     std::vector<std::string> lines;
     const bool filled = wine::WaitFor(
@@ -212,7 +219,7 @@ void Clicks(const TWindowProbe& probe, bool tcp, int dpi, TCheckLog& log) {
     log.Check(!probe.Checked(txtOut), "\"ON TXT OUT\" unchecked again");
 
     probe.Click(logBox);
-    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kCollapsedHeight); }, 3),
+    log.Check(wine::WaitFor([&] { return wine::IsCollapsed(probe, dpi); }, 3),
               "\"Wiev Logs\" unchecked: window height " + std::to_string(probe.ClientSize().cy));
     log.Check(!probe.Lines(memo).empty(), "the log view keeps its lines");
 }
@@ -236,13 +243,12 @@ void Report(const TWindowProbe& probe, int dpi, TCheckLog& log) {
     log.Check(!text.empty(), "its text: " + text);
     // Not modal: the main window is enabled and does what a click asks.
     log.Check(::IsWindowEnabled(probe.Window()) != FALSE, "the main window stays enabled");
-    auto scale = [dpi](int value) { return ::MulDiv(value, dpi, 96); };
     HWND logBox = Named(probe, "logCheckBox");
     probe.Click(logBox);
-    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kExpandedHeight); }, 3),
+    log.Check(wine::WaitFor([&] { return wine::IsExpanded(probe, dpi); }, 3),
               "\"Wiev Logs\" works while the report is up");
     probe.Click(logBox);
-    log.Check(wine::WaitFor([&] { return probe.ClientSize().cy == scale(tess::kCollapsedHeight); }, 3),
+    log.Check(wine::WaitFor([&] { return wine::IsCollapsed(probe, dpi); }, 3),
               "and back");
     log.Check(::IsWindowVisible(report) != FALSE, "the report is still on screen");
 }
@@ -419,6 +425,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "icon" && argc == 3) {
+        TCheckLog iconLog;
+        wine::CheckIcon(argv[2], iconLog);
+        std::printf("icon: %d checks, %d failed\n", iconLog.Checks(), iconLog.Failures());
+        return iconLog.Failures() == 0 ? 0 : 1;
+    }
     TWindowProbe probe;
     const double wait = command == "wait" && argc > 2 ? std::atof(argv[2]) : 15;
     if (!probe.Find(wait)) {
@@ -443,6 +455,12 @@ int main(int argc, char** argv) {
             log.Check(true, std::string("BM_CLICK on ") + argv[2] +
                                 (probe.Checked(control) ? ": checked" : ": unchecked"));
         }
+    } else if (command == "menu" && argc == 3 && std::string(argv[2]) == "close") {
+        wine::CloseContextMenu(probe, log);
+    } else if (command == "menu" && argc == 3) {
+        wine::OpenContextMenu(probe, argv[2], log);
+    } else if (command == "heights" && argc == 3) {
+        wine::CheckHeights(probe, dpi, std::string(argv[2]) == "expanded", log);
     } else if (command == "report" && argc == 2) {
         Report(probe, dpi, log);
     } else if (command == "tooltip" && argc == 3 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {

@@ -22,11 +22,14 @@ title_prefix='Tessavirel Server For 4096 Addrs '
 window_left=40   # mainFormLeft of the test's hosts.ini
 window_top=30    # mainFormTop
 window_width=384
-window_height=180
+# 180 is the window's outer height; Xvfb has no window manager to draw a frame, and the
+# collapsed view ends where the log view begins (its top at 144), so none of it shows.
+window_height=144
+expanded_height=595
 
-for tool in Xvfb xdpyinfo xwininfo import; do
+for tool in Xvfb xdpyinfo xwininfo import xdotool; do
   if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils and imagemagick)"
+    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils, imagemagick and xdotool)"
     exit 77
   fi
 done
@@ -283,6 +286,40 @@ done
 cp "$scratch/poll.png" "$green_shot"
 echo "$result"
 echo "green: screenshot $shot_ms ms after launch, kept as $green_shot"
+
+# --- The heights by pixels: collapsed no part of the log view, expanded all of it --------
+# The log view is white; the form around it is not. The share of white in the window's
+# bottom band (collapsed) and in the log view's own box (expanded).
+white_share() {
+  convert "$1" -crop "$2x$3+$4+$5" +repage -fuzz 2% -fill black +opaque 'rgb(255,255,255)' \
+    -fill white -opaque 'rgb(255,255,255)' -colorspace Gray -format '%[fx:mean]' info: 2> /dev/null
+}
+window_height_now() { xwininfo -display "$display" -id "$window_id" | sed -n 's/^ *Height: *//p'; }
+band_left=$((abs_x + 8))
+band_width=353
+share=$(white_share "$green_shot" "$band_width" 6 "$band_left" $((abs_y + window_height - 6)))
+echo "collapsed: white share $share in the window's bottom 6 rows ($green_shot)"
+awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "the collapsed view shows part of the log view"
+# "Wiev Logs" clicked with the pointer: the expanded view, then collapsed again.
+xdotool_click() { DISPLAY=$display xdotool mousemove "$1" "$2" click 1; }
+xdotool_click $((abs_x + 120)) $((abs_y + 128))
+deadline=$(($(now_ms) + 3000))
+while [ "$(window_height_now)" != "$expanded_height" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+[ "$(window_height_now)" = "$expanded_height" ] || fail "\"Wiev Logs\" checked: the window is $(window_height_now) high, not $expanded_height"
+sleep 0.3
+shoot "$artifacts/window-expanded.png"
+share=$(white_share "$artifacts/window-expanded.png" 300 250 $((abs_x + 30)) $((abs_y + 160)))
+echo "expanded: $(window_height_now) high, white share $share in the log view ($artifacts/window-expanded.png)"
+awk -v s="${share:-0}" 'BEGIN { exit !(s > 0.5) }' || fail "the expanded view does not show the log view"
+xdotool_click $((abs_x + 120)) $((abs_y + 128))
+deadline=$(($(now_ms) + 3000))
+while [ "$(window_height_now)" != "$window_height" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+[ "$(window_height_now)" = "$window_height" ] || fail "\"Wiev Logs\" unchecked: the window is $(window_height_now) high, not $window_height"
+sleep 0.3
+shoot "$artifacts/window-collapsed.png"
+share=$(white_share "$artifacts/window-collapsed.png" "$band_width" 6 "$band_left" $((abs_y + window_height - 6)))
+echo "collapsed again: white share $share in the window's bottom 6 rows ($artifacts/window-collapsed.png)"
+awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "collapsed again, the view shows part of the log view"
 
 # --- SIGTERM ends the server with status 0, and it writes its settings back ---------------
 kill -TERM "$server_pid"

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
@@ -65,6 +66,9 @@ int main(int argc, char* argv[]) {
     const tess::TSettingsLocation settings =
         tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
     std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    for (const std::string& line : tess::FirstStartAdvice(settings)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     // Said in a box as well, unless no one can see one (off-screen).
     if (!settings.Problem.empty() && QGuiApplication::platformName() != u"offscreen") {
         QMessageBox::warning(nullptr, QString::fromUtf8(tess::kApplicationTitle),

@@ -17,10 +17,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 #include "app/Lifecycle.h"
+#include "app/MainFormControls.h"
 
 namespace {
 
@@ -150,7 +152,15 @@ void TmainForm::GatherSettings(tess::TSettings& settings) const {
     }
 }
 
-void TmainForm::SetWindowHeight(int height) { resize(width(), height); }
+void TmainForm::SetWindowHeight(int height) {
+    // 180 and 595 are the window's outer height, the frame a window manager draws included
+    // (none is known before the window shows, and none is drawn without a window manager);
+    // the collapsed view also ends above the log view, however thin the frame.
+    const int frame = frameGeometry().height() - geometry().height();
+    int client = height - frame;
+    if (height < tess::kExpandedHeight && logMemo) client = std::min(client, logMemo->y());
+    resize(width(), std::max(client, 1));
+}
 
 void TmainForm::SetAddressesEditable(bool editable) {
     for (QLineEdit* edit : EditClient) edit->setReadOnly(!editable);
@@ -161,7 +171,7 @@ void TmainForm::PaintLink(int host, bool green) {
     EditClient[host - 1]->setStyleSheet(green ? kGreenField : kRedField);
 }
 
-void TmainForm::AppendLog(const std::string& batch) {
+void TmainForm::AppendLogText(const std::string& batch) {
     // A batch joins its lines with CR LF; the view takes one block per LF.
     QString lines = QString::fromStdString(batch);
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

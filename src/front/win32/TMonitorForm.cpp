@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/Server.h"
+#include "front/win32/AppIcon.h"
 
 namespace tess::win32 {
 
@@ -23,7 +24,8 @@ void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = LoadAppIcon(instance, false);
+    windowClass.hIconSm = LoadAppIcon(instance, true);
     windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMonitorWindowClass;

@@ -1,11 +1,13 @@
 // TmainForm: the operator window on Win32, a thin front over the server core.
 #include "front/win32/TmainForm.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "app/Server.h"
+#include "front/win32/AppIcon.h"
 
 namespace tess::win32 {
 
@@ -20,7 +22,8 @@ void RegisterMainClass(HINSTANCE instance) {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIcon(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = LoadAppIcon(instance, false);
+    windowClass.hIconSm = LoadAppIcon(instance, true);
     windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMainWindowClass;
@@ -226,9 +229,21 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
 // --- TServerFront ----------------------------------------------------------------------
 
 void TmainForm::SetWindowHeight(int height) {
-    RECT client{};
+    // 180 and 595 are the window's outer height, frame included, as the form was designed;
+    // the collapsed view also ends above the log view, however thin the frame.
+    RECT window{}, client{};
+    ::GetWindowRect(FWindow, &window);
     ::GetClientRect(FWindow, &client);
-    SetClientSize(client.right - client.left, Scale(height));
+    const int frame = (window.bottom - window.top) - (client.bottom - client.top);
+    int clientHeight = Scale(height) - frame;
+    if (height < kExpandedHeight && FMemo) {
+        RECT memo{};
+        ::GetWindowRect(FMemo, &memo);
+        POINT top{memo.left, memo.top};
+        ::ScreenToClient(FWindow, &top);
+        clientHeight = std::min(clientHeight, static_cast<int>(top.y));
+    }
+    SetClientSize(client.right - client.left, std::max(clientHeight, 1));
 }
 
 void TmainForm::SetAddressesEditable(bool editable) {
@@ -244,7 +259,7 @@ void TmainForm::PaintLink(int host, bool green) {
     ::InvalidateRect(FEditClient[static_cast<std::size_t>(host - 1)], nullptr, TRUE);
 }
 
-void TmainForm::AppendLog(const std::string& batch) {
+void TmainForm::AppendLogText(const std::string& batch) {
     if (FLogView) FLogView->Append(batch);
 }
 

@@ -55,7 +55,7 @@ public:
     void SetWindowHeight(int height) override;
     void SetAddressesEditable(bool editable) override;
     void PaintLink(int host, bool green) override;
-    void AppendLog(const std::string& batch) override;
+    void AppendLogText(const std::string& batch) override;
     void SetDmxLabel(int label, const std::string& text) override;
     void SetPortLabel(const std::string& text) override;
     void ShowStartupMessage(const std::string& text) override;

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "front/win32/TMonitorForm.h"
@@ -19,6 +21,9 @@ constexpr UINT_PTR kEditSubclassId = 1;
 constexpr int kCopyCommand = 0x7E10;
 constexpr int kPasteCommand = 0x7E11;
 constexpr int kSelectAllCommand = 0x7E12;
+constexpr int kUndoCommand = 0x7E13;
+constexpr int kCutCommand = 0x7E14;
+constexpr int kDeleteCommand = 0x7E15;
 
 std::string WithCrLf(const std::string& text) {
     std::string out;
@@ -136,14 +141,26 @@ int TmainForm::HostOfControl(HWND control) const {
                 return static_cast<int>(i) + 1;
             }
         }
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = std::string("LabelHost") + static_cast<char>('A' + i);
+            if (window == Control(name.c_str())) return i + 1;
+        }
     }
     return 0;
 }
 
 bool TmainForm::OnContextMenu(HWND control, LPARAM at) {
+    POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (control == FWindow && at != -1) {
+        // A row's letter is a static control, which lets the click through to the window:
+        // the row is the one of the control under the pointer.
+        POINT client = point;
+        ::ScreenToClient(FWindow, &client);
+        HWND under = ::ChildWindowFromPointEx(FWindow, client, CWP_SKIPINVISIBLE);
+        if (under && under != FWindow) control = under;
+    }
     const int host = HostOfControl(control);
     if (host == 0 || !FServer || IsTerminating()) return false;
-    POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     if (at == -1) {
         // From the keyboard: below the control's top left corner.
         RECT box{};
@@ -159,15 +176,29 @@ bool TmainForm::OnContextMenu(HWND control, LPARAM at) {
     if (edit) {
         // What the edit control's own menu offered that the fields need.
         const bool readOnly = (::GetWindowLongA(control, GWL_STYLE) & ES_READONLY) != 0;
+        DWORD from = 0, to = 0;
+        ::SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                       reinterpret_cast<LPARAM>(&to));
+        const UINT noSelection = from == to ? MF_GRAYED : 0;
+        const UINT fixed = readOnly ? MF_GRAYED : 0;
+        const UINT noUndo = readOnly || !::SendMessageA(control, EM_CANUNDO, 0, 0) ? MF_GRAYED : 0;
         ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        ::AppendMenuW(menu, MF_STRING, kCopyCommand, L"Copy");
-        ::AppendMenuW(menu, MF_STRING | (readOnly ? MF_GRAYED : 0), kPasteCommand, L"Paste");
+        ::AppendMenuW(menu, MF_STRING | noUndo, kUndoCommand, L"Undo");
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING | fixed | noSelection, kCutCommand, L"Cut");
+        ::AppendMenuW(menu, MF_STRING | noSelection, kCopyCommand, L"Copy");
+        ::AppendMenuW(menu, MF_STRING | fixed, kPasteCommand, L"Paste");
+        ::AppendMenuW(menu, MF_STRING | fixed | noSelection, kDeleteCommand, L"Delete");
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING, kSelectAllCommand, L"Select all");
     }
     const int chosen = static_cast<int>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, FWindow, nullptr));
     ::DestroyMenu(menu);
     if (chosen == kMonitorCommand + host) OpenMonitor(host);
+    else if (edit && chosen == kUndoCommand) ::SendMessageA(control, EM_UNDO, 0, 0);
+    else if (edit && chosen == kCutCommand) ::SendMessageA(control, WM_CUT, 0, 0);
+    else if (edit && chosen == kDeleteCommand) ::SendMessageA(control, WM_CLEAR, 0, 0);
     else if (edit && chosen == kCopyCommand) ::SendMessageA(control, WM_COPY, 0, 0);
     else if (edit && chosen == kPasteCommand) ::SendMessageA(control, WM_PASTE, 0, 0);
     else if (edit && chosen == kSelectAllCommand) ::SendMessageA(control, EM_SETSEL, 0, -1);

@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
+#include <string>
+
+#include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
@@ -28,9 +32,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // hosts.ini beside the program, or in %APPDATA%\Tessavirel\ when its folder is
-    // read-only (under Program Files, say).
+    // read-only or under Program Files (installed).
     const tess::TSettingsLocation settings =
         tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
+    // Also on standard error, for a start from a Command Prompt or a script (a program of
+    // the GUI subsystem started from Explorer has none, and the lines go nowhere).
+    std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    for (const std::string& line : tess::FirstStartAdvice(settings)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    std::fflush(stderr);
     if (!settings.Problem.empty()) {
         ::MessageBoxA(nullptr, settings.Problem.c_str(), tess::kApplicationTitle,
                       MB_OK | MB_ICONWARNING);

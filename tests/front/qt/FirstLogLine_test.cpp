@@ -54,5 +54,25 @@ TEST_F(FirstLogLine, IsTheFirstLineOnceTheLogIsOn) {
     EXPECT_NE(lines[2].find(": second on"), std::string::npos);
 }
 
+// A first start's advice comes as lines of their own after the settings line, each with
+// its time, in order.
+TEST_F(FirstLogLine, SeveralLinesEachBecomeALineOfTheLog) {
+    WriteIni(kQuietIni);
+    TmainFormOptions options = Options();
+    options.FirstLogLine = "Settings: here\nFirst start: one\nsecond sentence\nthird";
+    FForm = std::make_unique<TmainForm>(options);
+    auto* logs = Control<QCheckBox>("logCheckBox");
+    auto* memo = Control<QPlainTextEdit>("logMemo");
+    ASSERT_TRUE(logs && memo);
+    logs->click();
+    ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() == 4; }));
+    const std::vector<std::string> lines = MemoLines(memo);
+    const char* const expected[] = {": Settings: here", ": First start: one", ": second sentence",
+                                    ": third"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+    }
+}
+
 }  // namespace
 }  // namespace tess::uitest

@@ -54,7 +54,9 @@ TEST_F(Behaviour, WievLogsTogglesHeightAndGatesTheHandIn) {
     // Handed in just before unchecking: still delivered with the next batch.
     form.Server().AddLog("just before off");
     logs->click();
-    EXPECT_EQ(form.height(), 180);
+    // Off-screen no frame is drawn: the collapsed view ends at the log view's top.
+    EXPECT_EQ(form.height(), memo->y());
+    EXPECT_LE(form.height(), 180);
     form.Server().AddLog("after off");
     PumpFor(200);
     const std::vector<std::string> lines = MemoLines(memo);
