@@ -11,6 +11,8 @@
 //                                                   its figures tooltip; TIPBOX x y w h, INFOBK
 //   tess-window-driver monitor LETTER               "Monitor host LETTER…" by its command: the
 //                                                   monitor; CELLBOX n x y w h of cells 1 and 2
+//   tess-window-driver phase NAME SECONDS CONTROL    a measured phase (DriverPhases.h), its
+//                                                   begin and end marked in CONTROL
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "CheckLog.h"
+#include "DriverPhases.h"
 #include "LayoutCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
@@ -447,6 +450,8 @@ int main(int argc, char** argv) {
         Tooltip(probe, argv[2][0], log);
     } else if (command == "monitor" && argc == 3 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
         Monitor(probe, argv[2][0], log);
+    } else if (command == "phase" && argc == 5) {
+        wine::RunPhase(probe, argv[2], std::atof(argv[3]), argv[4], log);
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&

@@ -9,7 +9,7 @@ TEventLoop::~TEventLoop() { Detach(); }
 bool TEventLoop::Attach(HWND window) {
     Detach();
     FWindow = window;
-    return FPump.Start(window, kTickMessage);
+    return FPump.Start(window, kTickMessage, kReplyMessage);
 }
 
 void TEventLoop::Detach() {
@@ -25,47 +25,65 @@ void TEventLoop::Detach() {
 
 void TEventLoop::StartTicks(int intervalMs) {
     FTimer.Start(intervalMs);
-    FPump.Watch(FTimer.WaitHandle());
+    FPump.Watch(TTickPump::kTicks, FTimer.WaitHandle());
 }
 
 void TEventLoop::StopTicks() {
-    FPump.Watch(nullptr);
+    FPump.Watch(TTickPump::kTicks, nullptr);
     FTimer.Stop();
 }
 
 bool TEventLoop::WatchSocket(std::intptr_t socket) {
     StopWatching();
     if (!FWindow) return false;
+    FSocketEvent = ::WSACreateEvent();
+    if (FSocketEvent == WSA_INVALID_EVENT) return false;
     FSocket = static_cast<SOCKET>(socket);
-    // Winsock posts kReplyMessage once datagrams wait, and again after each read while
-    // some remain: one notice at a time, and each pass reads a bounded number.
-    if (::WSAAsyncSelect(FSocket, FWindow, kReplyMessage, FD_READ) != 0) {
-        FSocket = INVALID_SOCKET;
+    // Winsock sets the event while datagrams wait (again after each read while some
+    // remain); the tick thread posts one notice at a time for it.
+    if (::WSAEventSelect(FSocket, FSocketEvent, FD_READ) != 0) {
+        StopWatching();
         return false;
     }
+    FPump.Watch(TTickPump::kReplies, FSocketEvent);
     return true;
 }
 
 void TEventLoop::StopWatching() {
-    if (FSocket != INVALID_SOCKET && FWindow) ::WSAAsyncSelect(FSocket, FWindow, 0, 0);
+    // The thread lets go of the event before it is closed.
+    FPump.Watch(TTickPump::kReplies, nullptr);
+    if (FSocket != INVALID_SOCKET) ::WSAEventSelect(FSocket, nullptr, 0);
     FSocket = INVALID_SOCKET;
+    if (FSocketEvent != WSA_INVALID_EVENT) ::WSACloseEvent(FSocketEvent);
+    FSocketEvent = WSA_INVALID_EVENT;
 }
 
 void TEventLoop::ServeTick() {
-    FPump.Served();
+    FPump.Served(TTickPump::kTicks);
     if (FTimer.Fire() && FOnTick) FOnTick();
 }
 
-bool TEventLoop::HandleMessage(UINT message, WPARAM w, LPARAM) {
+void TEventLoop::ServeReplies() {
+    if (FSocket == INVALID_SOCKET) {  // queued before StopWatching
+        FPump.Served(TTickPump::kReplies);
+        return;
+    }
+    // Resets the event first; Winsock sets it again while datagrams remain after the
+    // handler's bounded read.
+    WSANETWORKEVENTS events{};
+    ::WSAEnumNetworkEvents(FSocket, FSocketEvent, &events);
+    if (FOnReadable) FOnReadable();
+    // Served last: the pause before the next notice starts after this pass.
+    FPump.Served(TTickPump::kReplies);
+}
+
+bool TEventLoop::HandleMessage(UINT message, WPARAM, LPARAM) {
     if (message == kTickMessage) {
         ServeTick();
         return true;
     }
     if (message == kReplyMessage) {
-        // A notice for a socket no longer watched (or queued before StopWatching) is dropped.
-        if (FSocket != INVALID_SOCKET && static_cast<SOCKET>(w) == FSocket && FOnReadable) {
-            FOnReadable();
-        }
+        ServeReplies();
         return true;
     }
     return false;

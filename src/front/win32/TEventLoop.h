@@ -14,8 +14,8 @@
 
 namespace tess::win32 {
 
-// The private messages of the main window: a due tick, and WSAAsyncSelect's notice that the
-// reply listener has datagrams.
+// The private messages of the main window: a due tick, and the notice that the reply
+// listener has datagrams.
 inline constexpr UINT kTickMessage = WM_APP + 2;
 inline constexpr UINT kReplyMessage = WM_APP + 3;
 
@@ -39,7 +39,8 @@ public:
     void StartTicks(int intervalMs);
     void StopTicks();
     const TTickTimer& Timer() const { return FTimer; }
-    // Watches a Winsock socket for incoming datagrams (WSAAsyncSelect on FD_READ).
+    // Watches a Winsock socket for incoming datagrams (WSAEventSelect on FD_READ, the event
+    // waited for by the tick thread).
     bool WatchSocket(std::intptr_t socket);
     void StopWatching();
 
@@ -53,11 +54,13 @@ public:
 
 private:
     void ServeTick();
+    void ServeReplies();
 
     HWND FWindow = nullptr;
     TTickTimer FTimer;
     TTickPump FPump;
     SOCKET FSocket = INVALID_SOCKET;
+    WSAEVENT FSocketEvent = WSA_INVALID_EVENT;
     std::function<void()> FOnTick;
     std::function<void()> FOnReadable;
 };
