@@ -22,6 +22,7 @@ bool TTickPump::Start(HWND window, UINT tickMessage, UINT replyMessage) {
     FWindow = window;
     FSources[kTicks].Message = tickMessage;
     FSources[kTicks].Pause = 0;
+    FSources[kTicks].AlwaysWait = true;
     FSources[kReplies].Message = replyMessage;
     FSources[kReplies].Pause = static_cast<DWORD>(kReplyPauseUs);
     for (TSource& source : FSources) source.Pending.store(false);
@@ -59,7 +60,7 @@ void TTickPump::Served(TChannel channel) {
     TSource& source = FSources[channel];
     source.ServedAt.store(NowUs());
     source.Pending.store(false);
-    if (FWake) ::SetEvent(FWake);
+    if (FWake && !source.AlwaysWait) ::SetEvent(FWake);
 }
 
 void TTickPump::Post(TSource& source) {
@@ -86,8 +87,8 @@ void TTickPump::Execute() {
         }
         FSeen.notify_all();
 
-        // Wait for the wake event and every channel that is neither pending nor pausing;
-        // the timeout is the soonest repost or end of a pause.
+        // Wait for the wake event and every channel that is neither pending nor pausing (the
+        // timer always); the timeout is the soonest repost or end of a pause.
         HANDLE waitFor[3] = {FWake, nullptr, nullptr};
         TSource* sourceOf[3] = {nullptr, nullptr, nullptr};
         DWORD count = 1;
@@ -104,6 +105,10 @@ void TTickPump::Execute() {
                     // held up; a second message costs nothing when the first comes after all).
                     Post(source);
                     until = now + static_cast<std::int64_t>(kRepostMs) * 1000;
+                }
+                if (source.AlwaysWait) {
+                    waitFor[count] = handles[i];
+                    sourceOf[count++] = &source;
                 }
             } else if (source.ServedAt.load() + source.Pause > now) {
                 until = source.ServedAt.load() + source.Pause;

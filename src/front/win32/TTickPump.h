@@ -52,6 +52,9 @@ private:
         HANDLE Handle = nullptr;  // under FLock
         UINT Message = 0;
         DWORD Pause = 0;          // microseconds after Served before the handle counts again
+        // Waited for even while pending: the timer, which only serving re-arms (so it does
+        // not signal while its message waits), and whose Served then needs no wake-up.
+        bool AlwaysWait = false;
         std::atomic<bool> Pending{false};
         std::atomic<std::int64_t> PostedAt{0};
         std::atomic<std::int64_t> ServedAt{0};
