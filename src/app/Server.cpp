@@ -13,6 +13,7 @@
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
+#include "app/PendingLog.h"
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
@@ -150,13 +151,19 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
         }
     }
 
-    // TLogThreadCallback: on the log thread.
+    // TLogThreadCallback: on the log thread. One delivery queued at a time: a UI thread
+    // that falls behind gets the batches joined (at most a view's worth of lines).
     void WriteLog(const std::string& batch) override {
-        Post([batch](TState& state) { state.Front.AppendLogText(batch); });
+        if (!PendingLog.Add(batch)) return;
+        Post([](TState& state) {
+            const std::string lines = state.PendingLog.Take();
+            if (!lines.empty()) state.Front.AppendLogText(lines);
+        });
     }
 
     TServerFront& Front;
     TServerOptions Options;
+    TPendingLog PendingLog{static_cast<std::size_t>(kLogViewMaxLines)};
     // The numeric settings as loaded; the window values live in the front's controls.
     TSettings Settings;
     // False when the settings could not be loaded: the file on disk is then kept as it is.

@@ -15,8 +15,9 @@ class TUdpServer {
 public:
     // Every datagram is read whole into a buffer of this size.
     static constexpr std::size_t kReceiveBufferSize = 250000;
-    // Datagrams read per ReadPending call, so a flood of replies cannot hold the UI thread.
-    static constexpr int kMaxDatagramsPerRead = 64;
+    // Datagrams read per ReadPending call, so a flood of replies cannot hold the UI thread:
+    // under Wine a datagram costs about 0.1 ms to read, so a pass stays near 2 ms.
+    static constexpr int kMaxDatagramsPerRead = 16;
 
     // Called for each datagram read, with its sender.
     using TDatagramHandler =

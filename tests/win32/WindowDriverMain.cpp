@@ -12,6 +12,8 @@
 //   tess-window-driver monitor LETTER               "Monitor host LETTER…" by its command: the
 //                                                   monitor; CELLBOX n x y w h of cells 1 and 2
 //   tess-window-driver logview ARGS...          the log view: see DriverLogView.h
+//   tess-window-driver phase NAME SECONDS CONTROL    a measured phase (DriverPhases.h), its
+//                                                   begin and end marked in CONTROL
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -40,6 +42,7 @@
 #include "ContextMenuCheck.h"
 #include "HeightCheck.h"
 #include "IconCheck.h"
+#include "DriverPhases.h"
 #include "LayoutCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
@@ -469,6 +472,8 @@ int main(int argc, char** argv) {
         Monitor(probe, argv[2][0], log);
     } else if (command == "logview" &&
                wine::LogViewCommand(probe, std::vector<std::string>(argv + 2, argv + argc), dpi, log)) {
+    } else if (command == "phase" && argc == 5) {
+        wine::RunPhase(probe, argv[2], std::atof(argv[3]), argv[4], log);
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&

@@ -2,6 +2,7 @@
 //
 //   tess-wine-hosts --proto tcp|udp --texts-out FILE --selections A,B,C,D --status FILE
 //                   [--reply-port N] [--tick-ms T] [--measure-seconds S] [--warmup W]
+//                   [--phases CONTROL]
 //
 // Writes eight universe texts, one per line, to FILE (for tess-publisher --mode file),
 // listens on 127.0.0.71..74 at one free port and prints "READY <port>". Each host compares
@@ -9,7 +10,9 @@
 // file (key=value lines, rewritten every 100 ms) holds per host good, bad, connections and
 // the first fault; once every host has had a good frame and W seconds more have passed, a
 // window of S seconds is measured: frames per host against the S * 1000 / T ticks, and the
-// gaps between arrivals (p50, p99, max). Ends on SIGTERM or SIGINT; exit status 0 when no
+// gaps between arrivals (p50, p99, max). With --phases, the lines "begin NAME" and "end NAME"
+// that the driver appends to CONTROL mark phases, each measured the same way (PhaseWindows.h),
+// the file looked at every 20 ms. Ends on SIGTERM or SIGINT; exit status 0 when no
 // frame was bad, 1 otherwise, 2 bad arguments or no sockets.
 #include <pthread.h>
 #include <sched.h>
@@ -25,6 +28,7 @@
 
 #include "CheckingHosts.h"
 #include "ExpectedFrames.h"
+#include "PhaseWindows.h"
 #include "TimingWindow.h"
 
 namespace {
@@ -42,6 +46,7 @@ struct Options {
     double MeasureSeconds = 10;
     double Warmup = 1;
     std::size_t PacketSize = 1028;
+    std::string Phases;
 };
 
 [[noreturn]] void Usage(const std::string& why) {
@@ -62,6 +67,7 @@ Options Parse(int argc, char** argv) {
         else if (arg == "--tick-ms") o.TickMs = std::stod(value);
         else if (arg == "--measure-seconds") o.MeasureSeconds = std::stod(value);
         else if (arg == "--warmup") o.Warmup = std::stod(value);
+        else if (arg == "--phases") o.Phases = value;
         else if (arg == "--selections") {
             std::istringstream list(value);
             std::string item;
@@ -116,11 +122,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     wine::TTimingWindow window(options.TickMs, options.MeasureSeconds, options.Warmup);
+    wine::TPhaseWindows phases(options.Phases, options.TickMs);
     std::uint64_t bad = 0;
-    while (!gStop) {
+    for (int pass = 0; !gStop; ++pass) {
         std::array<wine::THostRecord, 4> records;
         for (int h = 0; h < 4; ++h) records[h] = hosts.Record(h);
         window.Update(records);
+        phases.Update(records);
+        // Phase marks are looked for every 20 ms, the status written every 100 ms.
+        if (pass % 5 != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         std::ostringstream status;
         status << "port=" << hosts.Port() << "\n";
         bad = 0;
@@ -132,14 +145,14 @@ int main(int argc, char** argv) {
                    << "fault_" << letter << "=" << records[h].FirstFault << "\n";
             bad += records[h].Bad;
         }
-        status << window.Report();
+        status << window.Report() << phases.Report();
         const std::string temporary = options.Status + ".tmp";
         {
             std::ofstream out(temporary, std::ios::trunc);
             out << status.str();
         }
         std::rename(temporary.c_str(), options.Status.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     hosts.Stop();
     return bad == 0 ? 0 : 1;

@@ -24,5 +24,9 @@ void TErrorReportBox::Show(const std::string& text, bool newEpisode) {
     shown->setAttribute(Qt::WA_DeleteOnClose);
     shown->setWindowModality(Qt::NonModal);
     FBox = shown;
+    if (FPlace) {
+        shown->adjustSize();
+        shown->move(FPlace(shown->size()));
+    }
     shown->show();
 }

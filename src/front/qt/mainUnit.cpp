@@ -41,7 +41,9 @@ bool ValidHost(int host) { return host >= 1 && host <= 4; }
 }  // namespace
 
 TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
-    : QWidget(parent), FOptions(std::move(options)), FErrorBox(this) {
+    : QWidget(parent),
+      FOptions(std::move(options)),
+      FErrorBox(this, [this](const QSize& size) { return PlaceBeside(size, 0); }) {
     BuildControls();
     tess::TServerOptions server;
     server.IniPath = FOptions.IniPath;

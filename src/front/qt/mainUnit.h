@@ -72,6 +72,9 @@ public:
     TMonitorWindow* OpenMonitor(int host);
     // The monitors open now.
     std::vector<TMonitorWindow*> Monitors() const;
+    // Where a secondary window of this size (without its frame) opens, the `index`-th of
+    // its kind: beside the window, clear of the host rows (ui/WindowPlacement.h).
+    QPoint PlaceBeside(const QSize& size, int index) const;
     // Host 1..4's address-field tooltip: the host's figures.
     QString AddressToolTip(int host) const;
 

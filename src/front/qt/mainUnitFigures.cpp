@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 
 #include "front/qt/MonitorWindow.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -85,9 +87,39 @@ TMonitorWindow* TmainForm::OpenMonitor(int host) {
         open->activateWindow();
         return open;
     }
+    const int open = static_cast<int>(Monitors().size());
     auto* monitor = new TMonitorWindow(*FServer, host, this);
+    monitor->adjustSize();
+    monitor->move(PlaceBeside(monitor->size(), open));
     monitor->show();
     return monitor;
+}
+
+namespace {
+tess::TScreenRect ScreenRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+}  // namespace
+
+QPoint TmainForm::PlaceBeside(const QSize& size, int index) const {
+    tess::TPlacementInput input;
+    const QRect frame = frameGeometry();
+    input.Main = ScreenRect(frame);
+    // The host rows: every control of the four rows, in screen coordinates.
+    QRect rows;
+    for (int host = 0; host < kHosts; ++host) {
+        for (QWidget* widget : {static_cast<QWidget*>(CheckBox[host]), static_cast<QWidget*>(EditClient[host]),
+                                static_cast<QWidget*>(ComboBox[host]), static_cast<QWidget*>(EditName[host])}) {
+            if (widget) rows |= QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        }
+    }
+    input.HostRows = ScreenRect(rows.isNull() ? frame : rows);
+    const QScreen* shown = screen();
+    input.Work = ScreenRect(shown ? shown->availableGeometry() : frame);
+    // The window's frame as the main window's: a window not yet shown has none of its own.
+    input.Width = size.width() + frame.width() - width();
+    input.Height = size.height() + frame.height() - height();
+    input.Index = index;
+    const tess::TScreenPoint at = tess::PlaceBesideMain(input);
+    return QPoint(at.X, at.Y);
 }
 
 std::vector<TMonitorWindow*> TmainForm::Monitors() const {

@@ -28,8 +28,9 @@ void RegisterClassOnce(HINSTANCE instance) {
 
 }  // namespace
 
-TErrorReportWindow::TErrorReportWindow(HINSTANCE instance, HWND owner, HFONT font)
-    : FInstance(instance), FOwner(owner), FFont(font) {
+TErrorReportWindow::TErrorReportWindow(HINSTANCE instance, HWND owner, HFONT font,
+                                       TPlaceWindow place)
+    : FInstance(instance), FOwner(owner), FFont(font), FPlace(std::move(place)) {
     RegisterClassOnce(instance);
 }
 
@@ -71,13 +72,19 @@ void TErrorReportWindow::Create(const std::string& text) {
     auto scale = [dpi](int value) { return ::MulDiv(value, static_cast<int>(dpi), 96); };
     RECT frame{0, 0, scale(kWidth), scale(kHeight)};
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    // Over the middle of the main window.
-    RECT owner{};
-    ::GetWindowRect(FOwner, &owner);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    const int left = (owner.left + owner.right - width) / 2;
-    const int top = owner.top + scale(40);
+    int left = 0, top = 0;
+    if (FPlace) {
+        const POINT at = FPlace(width, height);
+        left = at.x;
+        top = at.y;
+    } else {
+        RECT owner{};
+        ::GetWindowRect(FOwner, &owner);
+        left = (owner.left + owner.right - width) / 2;
+        top = owner.top + scale(40);
+    }
 
     FWindow = ::CreateWindowExA(exStyle, kErrorReportClass, kApplicationTitle, style, left, top, width,
                                 height, FOwner, nullptr, FInstance, nullptr);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace tess::win32 {
@@ -10,11 +11,15 @@ namespace tess::win32 {
 // The report's window class, for other programs (the tests' driver) to find it by.
 inline constexpr const char* kErrorReportClass = "TessavirelErrorReport";
 
-// One report window at a time, titled with the application title, over the main window.
+// Where a window of the given frame size opens (screen coordinates).
+using TPlaceWindow = std::function<POINT(int width, int height)>;
+
+// One report window at a time, titled with the application title, beside the main window
+// where `place` puts it (without one: over the middle of the owner).
 // Ticks, the log and the rest of the window go on while it is on screen.
 class TErrorReportWindow {
 public:
-    TErrorReportWindow(HINSTANCE instance, HWND owner, HFONT font);
+    TErrorReportWindow(HINSTANCE instance, HWND owner, HFONT font, TPlaceWindow place = {});
     ~TErrorReportWindow();
     TErrorReportWindow(const TErrorReportWindow&) = delete;
     TErrorReportWindow& operator=(const TErrorReportWindow&) = delete;
@@ -34,6 +39,7 @@ private:
     HINSTANCE FInstance;
     HWND FOwner;
     HFONT FFont;
+    TPlaceWindow FPlace;
     HWND FWindow = nullptr;
     HWND FText = nullptr;
 };

@@ -1,91 +1,107 @@
-// TEventLoop: the UI thread's loop on Windows: window messages, the send timer and the UDP
-// reply listener, waited for together.
+// TEventLoop: the UI thread's loop on Windows; ticks and reply notices arrive as posted
+// messages to the main window.
 #include "front/win32/TEventLoop.h"
 
 namespace tess::win32 {
 
-namespace {
-// Messages handled between two looks at the timer, so a burst of posted work cannot
-// hold back a tick.
-constexpr int kMessagesPerPass = 64;
-}  // namespace
+TEventLoop::~TEventLoop() { Detach(); }
 
-TEventLoop::~TEventLoop() { StopWatching(); }
+bool TEventLoop::Attach(HWND window) {
+    Detach();
+    FWindow = window;
+    return FPump.Start(window, kTickMessage, kReplyMessage);
+}
+
+void TEventLoop::Detach() {
+    StopTicks();
+    StopWatching();
+    FPump.Stop();
+    if (!FWindow) return;
+    MSG message;
+    while (::PeekMessageA(&message, FWindow, kTickMessage, kReplyMessage, PM_REMOVE)) {
+    }
+    FWindow = nullptr;
+}
+
+void TEventLoop::StartTicks(int intervalMs) {
+    FTimer.Start(intervalMs);
+    FPump.Watch(TTickPump::kTicks, FTimer.WaitHandle());
+}
+
+void TEventLoop::StopTicks() {
+    FPump.Watch(TTickPump::kTicks, nullptr);
+    FTimer.Stop();
+}
 
 bool TEventLoop::WatchSocket(std::intptr_t socket) {
     StopWatching();
+    if (!FWindow) return false;
     FSocketEvent = ::WSACreateEvent();
     if (FSocketEvent == WSA_INVALID_EVENT) return false;
     FSocket = static_cast<SOCKET>(socket);
+    // Winsock sets the event while datagrams wait (again after each read while some
+    // remain); the tick thread posts one notice at a time for it.
     if (::WSAEventSelect(FSocket, FSocketEvent, FD_READ) != 0) {
         StopWatching();
         return false;
     }
+    FPump.Watch(TTickPump::kReplies, FSocketEvent);
     return true;
 }
 
 void TEventLoop::StopWatching() {
+    // The thread lets go of the event before it is closed.
+    FPump.Watch(TTickPump::kReplies, nullptr);
     if (FSocket != INVALID_SOCKET) ::WSAEventSelect(FSocket, nullptr, 0);
     FSocket = INVALID_SOCKET;
     if (FSocketEvent != WSA_INVALID_EVENT) ::WSACloseEvent(FSocketEvent);
     FSocketEvent = WSA_INVALID_EVENT;
 }
 
-void TEventLoop::ServeTimer() {
+void TEventLoop::ServeTick() {
+    FPump.Served(TTickPump::kTicks);
     if (FTimer.Fire() && FOnTick) FOnTick();
 }
 
-void TEventLoop::ServeSocket() {
-    if (FSocket == INVALID_SOCKET) return;
-    // Resets the event; Winsock signals it again while datagrams remain after the
+void TEventLoop::ServeReplies() {
+    if (FSocket == INVALID_SOCKET) {  // queued before StopWatching
+        FPump.Served(TTickPump::kReplies);
+        return;
+    }
+    // Resets the event first; Winsock sets it again while datagrams remain after the
     // handler's bounded read.
     WSANETWORKEVENTS events{};
     ::WSAEnumNetworkEvents(FSocket, FSocketEvent, &events);
     if (FOnReadable) FOnReadable();
+    // Served last: the pause before the next notice starts after this pass.
+    FPump.Served(TTickPump::kReplies);
 }
 
-void TEventLoop::Poll() {
-    if (HANDLE timer = FTimer.WaitHandle();
-        timer && ::WaitForSingleObject(timer, 0) == WAIT_OBJECT_0) {
-        ServeTimer();
+bool TEventLoop::HandleMessage(UINT message, WPARAM, LPARAM) {
+    if (message == kTickMessage) {
+        ServeTick();
+        return true;
     }
-    if (FSocketEvent != WSA_INVALID_EVENT &&
-        ::WaitForSingleObject(FSocketEvent, 0) == WAIT_OBJECT_0) {
-        ServeSocket();
+    if (message == kReplyMessage) {
+        ServeReplies();
+        return true;
     }
+    return false;
 }
 
 int TEventLoop::Run(const std::function<HWND()>& mainWindow,
                     const std::function<HWND()>& report) {
+    MSG message;
     for (;;) {
-        HANDLE handles[2];
-        bool isTimer[2] = {false, false};
-        DWORD count = 0;
-        if (HANDLE timer = FTimer.WaitHandle()) {
-            isTimer[count] = true;
-            handles[count++] = timer;
-        }
-        if (FSocketEvent != WSA_INVALID_EVENT) handles[count++] = FSocketEvent;
-        // Signalled handles come before input in the result, lowest index first: the
-        // timer, then the socket, then the messages.
-        const DWORD result = ::MsgWaitForMultipleObjectsEx(count, handles, INFINITE,
-                                                           QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (result < WAIT_OBJECT_0 + count) {
-            if (isTimer[result - WAIT_OBJECT_0]) ServeTimer();
-            else ServeSocket();
-        }
-        MSG message;
-        for (int n = 0; n < kMessagesPerPass &&
-                        ::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
-             ++n) {
-            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-            HWND reportWindow = report ? report() : nullptr;
-            HWND main = mainWindow ? mainWindow() : nullptr;
-            if (reportWindow && ::IsDialogMessageA(reportWindow, &message)) continue;
-            if (main && ::IsDialogMessageA(main, &message)) continue;
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got < 0) return 1;
+        HWND reportWindow = report ? report() : nullptr;
+        HWND main = mainWindow ? mainWindow() : nullptr;
+        if (reportWindow && ::IsDialogMessageA(reportWindow, &message)) continue;
+        if (main && ::IsDialogMessageA(main, &message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
     }
 }
 

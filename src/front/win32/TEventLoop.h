@@ -1,5 +1,6 @@
-// TEventLoop: the UI thread's loop on Windows: window messages, the send timer and the UDP
-// reply listener, waited for together.
+// TEventLoop: the UI thread's loop on Windows and its two sources of work besides the window
+// messages: the send timer's ticks and the UDP reply listener, both delivered as posted
+// messages to the main window, so whichever loop runs on the UI thread serves them.
 #pragma once
 
 #include <winsock2.h>
@@ -8,9 +9,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "front/win32/TTickPump.h"
 #include "front/win32/TTickTimer.h"
 
 namespace tess::win32 {
+
+// The private messages of the main window: a due tick, and the notice that the reply
+// listener has datagrams.
+inline constexpr UINT kTickMessage = WM_APP + 2;
+inline constexpr UINT kReplyMessage = WM_APP + 3;
 
 class TEventLoop {
 public:
@@ -23,25 +30,35 @@ public:
     void OnTick(std::function<void()> handler) { FOnTick = std::move(handler); }
     void OnReadable(std::function<void()> handler) { FOnReadable = std::move(handler); }
 
-    void StartTicks(int intervalMs) { FTimer.Start(intervalMs); }
-    void StopTicks() { FTimer.Stop(); }
+    // The main window the tick and reply messages go to; starts the tick thread.
+    bool Attach(HWND window);
+    // Stops the ticks and the watching, joins the tick thread and drops the messages still
+    // queued: nothing is posted to the window after this.
+    void Detach();
+
+    void StartTicks(int intervalMs);
+    void StopTicks();
     const TTickTimer& Timer() const { return FTimer; }
-    // Watches a Winsock socket for incoming datagrams (WSAEventSelect on FD_READ).
+    // Watches a Winsock socket for incoming datagrams (WSAEventSelect on FD_READ, the event
+    // waited for by the tick thread).
     bool WatchSocket(std::intptr_t socket);
     void StopWatching();
+
+    // The main window's procedure hands every message here first: true when it was a tick
+    // or a reply notice, now served.
+    bool HandleMessage(UINT message, WPARAM w, LPARAM l);
 
     // Runs until WM_QUIT and returns its exit code. `dialogs` (up to two windows, either
     // may be null) get keyboard navigation through IsDialogMessage.
     int Run(const std::function<HWND()>& mainWindow, const std::function<HWND()>& report);
-    // Serves the timer and the socket if they are signalled now, without waiting: for the
-    // system's own modal loops (moving or sizing the window) that keep Run from looping.
-    void Poll();
 
 private:
-    void ServeTimer();
-    void ServeSocket();
+    void ServeTick();
+    void ServeReplies();
 
+    HWND FWindow = nullptr;
     TTickTimer FTimer;
+    TTickPump FPump;
     SOCKET FSocket = INVALID_SOCKET;
     WSAEVENT FSocketEvent = WSA_INVALID_EVENT;
     std::function<void()> FOnTick;

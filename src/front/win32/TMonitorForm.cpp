@@ -69,12 +69,18 @@ std::string WithCrLf(const std::string& text) {
 
 }  // namespace
 
+SIZE TMonitorForm::FrameSize() {
+    RECT frame{0, 0, 2 * kMargin + kGridWidth, kGridTop + kGridHeight + kMargin};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 HWND TMonitorForm::Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                        std::function<void()> closed) {
+                        POINT at, std::function<void()> closed) {
     if (host < 1 || host > 4) return nullptr;
     auto* form = new TMonitorForm(server, host, std::move(closed));
     // Create deletes the form when it fails.
-    if (!form->Create(instance, owner, font)) return nullptr;
+    if (!form->Create(instance, owner, font, at)) return nullptr;
     return form->FWindow;
 }
 
@@ -86,7 +92,7 @@ TMonitorForm::~TMonitorForm() {
     FreeSurface(FAtlasDc, FAtlasBitmap, FAtlasOld);
 }
 
-bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font) {
+bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, POINT at) {
     if (!MakeSurface(kGridWidth, kGridHeight, FGridDc, FGridBitmap, FGridOld, FGridPixels) ||
         !MakeSurface(kAtlasWidth, kCellHeight, FAtlasDc, FAtlasBitmap, FAtlasOld, FAtlasPixels)) {
         delete this;
@@ -101,14 +107,11 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font) {
     for (int i = 0; i < kGridWidth * kGridHeight; ++i) FGridPixels[i] = facePixel;
 
     RegisterClassOnce(instance, &WindowProc);
-    RECT frame{0, 0, 2 * kMargin + kGridWidth, kGridTop + kGridHeight + kMargin};
-    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    const SIZE size = FrameSize();
     const char letter = static_cast<char>('A' + FHost - 1);
     const std::string title = std::string("Monitor host ") + letter;
-    const int offset = 24 * (FHost - 1);
-    HWND made = ::CreateWindowExA(0, kMonitorWindowClass, title.c_str(), kStyle, 120 + offset,
-                                  100 + offset, frame.right - frame.left,
-                                  frame.bottom - frame.top, owner, nullptr, instance, this);
+    HWND made = ::CreateWindowExA(0, kMonitorWindowClass, title.c_str(), kStyle, at.x, at.y,
+                                  size.cx, size.cy, owner, nullptr, instance, this);
     if (!made) {
         // A window that never finished creating leaves the form to this function.
         delete this;

@@ -49,10 +49,13 @@ public:
         return RECT{left, top, left + kCellWidth, top + kCellHeight};
     }
 
-    // Opens host 1..4's monitor; `closed` runs when its window is destroyed. Returns the
-    // window, or nullptr when it could not be made.
+    // The window's outer size, frame included.
+    static SIZE FrameSize();
+    // Opens host 1..4's monitor with its top-left corner at `at` (screen coordinates);
+    // `closed` runs when its window is destroyed. Returns the window, or nullptr when it
+    // could not be made.
     static HWND Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                     std::function<void()> closed);
+                     POINT at, std::function<void()> closed);
 
     TMonitorForm(const TMonitorForm&) = delete;
     TMonitorForm& operator=(const TMonitorForm&) = delete;
@@ -62,7 +65,7 @@ private:
     ~TMonitorForm();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
-    bool Create(HINSTANCE instance, HWND owner, HFONT font);
+    bool Create(HINSTANCE instance, HWND owner, HFONT font, POINT at);
     void Refresh();
     void Paint();
     // The 256 looks of a cell, drawn once into the atlas; a refresh then only copies pixels.

@@ -13,10 +13,6 @@ namespace tess::win32 {
 
 namespace {
 
-// While the system's own loop moves or sizes the window or runs a menu, this timer keeps the
-// ticks going.
-constexpr UINT_PTR kModalLoopTimer = 1;
-
 void RegisterMainClass(HINSTANCE instance) {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -51,8 +47,12 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     SetClientSize(Scale(kMainFormWidth), Scale(kMainFormDesignedHeight));
     BuildControls();
     BuildFiguresTip();
-    FErrorReport = std::make_unique<TErrorReportWindow>(instance, FWindow, FFont);
+    FErrorReport = std::make_unique<TErrorReportWindow>(
+        instance, FWindow, FFont, [this](int width, int height) { return PlaceBeside(width, height, 0); });
 
+    // Ticks and reply notices come as messages to this window, so every loop on the UI
+    // thread serves them.
+    FLoop.Attach(FWindow);
     FLoop.OnTick([this] {
         if (FServer && !IsTerminating()) FServer->tmrSendTimer();
     });
@@ -63,8 +63,7 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
 
 TmainForm::~TmainForm() {
     CloseTaskQueue();
-    FLoop.StopTicks();
-    FLoop.StopWatching();
+    FLoop.Detach();
     FErrorReport.reset();
     CloseMonitors();
     if (FWindow) {
@@ -103,8 +102,8 @@ void TmainForm::Shutdown() {
     CloseMonitors();
     ::KillTimer(FWindow, kFiguresTipTimer);
     if (FServer) FServer->FormDestroy();
-    FLoop.StopTicks();
-    FLoop.StopWatching();
+    // The tick thread is joined here: nothing posts to the window after this.
+    FLoop.Detach();
     CloseTaskQueue();
 }
 
@@ -151,6 +150,8 @@ void TmainForm::OnCommand(int id, int code) {
 }
 
 LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
+    // A tick or a reply notice, from whichever loop dispatched it.
+    if (FLoop.HandleMessage(message, w, l)) return 0;
     switch (message) {
         case kRunLaterMessage: {
             std::unique_ptr<std::function<void()>> task(
@@ -187,20 +188,7 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
                 return TRUE;
             }
             break;
-        case WM_ENTERSIZEMOVE:
-        case WM_ENTERMENULOOP:
-            // A context menu runs its own loop as well.
-            ::SetTimer(FWindow, kModalLoopTimer, USER_TIMER_MINIMUM, nullptr);
-            return 0;
-        case WM_EXITSIZEMOVE:
-        case WM_EXITMENULOOP:
-            ::KillTimer(FWindow, kModalLoopTimer);
-            return 0;
         case WM_TIMER:
-            if (w == kModalLoopTimer) {
-                FLoop.Poll();
-                return 0;
-            }
             if (w == kFiguresTipTimer) {
                 RefreshFiguresTip();
                 return 0;

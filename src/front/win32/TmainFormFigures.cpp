@@ -9,6 +9,7 @@
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "front/win32/TMonitorForm.h"
+#include "ui/WindowPlacement.h"
 
 namespace tess::win32 {
 
@@ -216,8 +217,40 @@ void TmainForm::OpenMonitor(int host) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(host - 1);
+    int open = 0;
+    for (HWND monitor : FMonitors) open += monitor && ::IsWindow(monitor) ? 1 : 0;
+    const SIZE size = TMonitorForm::FrameSize();
     slot = TMonitorForm::Open(FInstance, FWindow, FFont, *FServer, host,
+                              PlaceBeside(size.cx, size.cy, open),
                               [this, index] { FMonitors[index] = nullptr; });
+}
+
+POINT TmainForm::PlaceBeside(int width, int height, int index) const {
+    TPlacementInput input;
+    RECT main{};
+    ::GetWindowRect(FWindow, &main);
+    input.Main = {main.left, main.top, main.right, main.bottom};
+    // The host rows: every control of the four rows.
+    RECT rows{main.left, main.top, main.left, main.top};
+    for (const auto* row : {&FCheckBox, &FEditClient, &FComboBox, &FEditName}) {
+        for (HWND control : *row) {
+            RECT box{};
+            if (control && ::GetWindowRect(control, &box)) ::UnionRect(&rows, &rows, &box);
+        }
+    }
+    input.HostRows = {rows.left, rows.top, rows.right, rows.bottom};
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (::GetMonitorInfoA(::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &screen)) {
+        input.Work = {screen.rcWork.left, screen.rcWork.top, screen.rcWork.right, screen.rcWork.bottom};
+    } else {
+        input.Work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    input.Width = width;
+    input.Height = height;
+    input.Index = index;
+    const TScreenPoint at = PlaceBesideMain(input);
+    return POINT{at.X, at.Y};
 }
 
 void TmainForm::CloseMonitors() {

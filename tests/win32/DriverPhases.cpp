@@ -1,0 +1,175 @@
+// The driver's measured phases: the state an operator puts the window in, held between two
+// marks in the checking hosts' control file.
+#include "DriverPhases.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/MainFormControls.h"
+#include "front/win32/TErrorReportWindow.h"
+#include "front/win32/TMonitorForm.h"
+#include "front/win32/TmainForm.h"
+
+namespace wine {
+
+namespace {
+
+void Mark(const std::string& control, const std::string& line) {
+    if (std::FILE* file = std::fopen(control.c_str(), "ab")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+HWND Named(const TWindowProbe& probe, const char* name) {
+    const tess::TControlSpec* entry = tess::FindControl(name);
+    return entry ? probe.Control(entry->Id) : nullptr;
+}
+
+// The server's UI thread state as the system keeps it.
+GUITHREADINFO ThreadState(const TWindowProbe& probe) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(probe.Window(), nullptr), &info);
+    return info;
+}
+
+bool InMoveLoop(const TWindowProbe& probe) { return (ThreadState(probe).flags & GUI_INMOVESIZE) != 0; }
+bool InMenu(const TWindowProbe& probe) { return (ThreadState(probe).flags & GUI_INMENUMODE) != 0; }
+bool Captured(const TWindowProbe& probe, HWND window) { return ThreadState(probe).hwndCapture == window; }
+
+HWND MonitorWindow(char letter) {
+    const std::string title = std::string("Monitor host ") + letter;
+    return ::FindWindowA(tess::win32::kMonitorWindowClass, title.c_str());
+}
+
+HWND OpenMonitor(const TWindowProbe& probe, char letter) {
+    if (HWND open = MonitorWindow(letter)) return open;
+    const WPARAM command = MAKEWPARAM(tess::win32::kMonitorCommand + (letter - 'A' + 1), 0);
+    ::PostMessageA(probe.Window(), WM_COMMAND, command, 0);
+    HWND monitor = nullptr;
+    WaitFor([&] { return (monitor = MonitorWindow(letter)) && ::IsWindowVisible(monitor); }, 10);
+    return monitor;
+}
+
+void LogOn(const TWindowProbe& probe, TCheckLog& log) {
+    HWND box = Named(probe, "logCheckBox");
+    if (!probe.Checked(box)) probe.Click(box);
+    log.Check(probe.Checked(box), "\"Wiev Logs\" on");
+}
+
+// The system's move loop on `window` (started as the keyboard's "Move" of the window menu),
+// held while `hold` runs, then ended with Return where the window already is.
+void HeldInMoveLoop(const TWindowProbe& probe, HWND window, const std::string& what,
+                    const std::function<void()>& hold, TCheckLog& log) {
+    if (!log.Check(window != nullptr, what + " is there")) return;
+    ::PostMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+    if (!log.Check(WaitFor([&] { return InMoveLoop(probe); }, 5), what + " is in the move loop")) return;
+    hold();
+    log.Check(InMoveLoop(probe), what + " was in the move loop to the end of the phase");
+    ::PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageA(window, WM_KEYUP, VK_RETURN, 0);
+    log.Check(WaitFor([&] { return !InMoveLoop(probe); }, 5), what + ": the move loop ended");
+}
+
+}  // namespace
+
+void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
+              const std::string& control, TCheckLog& log) {
+    const DWORD holdMs = static_cast<DWORD>(seconds * 1000);
+    // The marks go around the held state only, after a short settling.
+    auto hold = [&] {
+        ::Sleep(500);
+        Mark(control, "begin " + name);
+        ::Sleep(holdMs);
+        Mark(control, "end " + name);
+    };
+    if (name == "idle") {
+        hold();
+    } else if (name.rfind("flood", 0) == 0) {
+        // A reply flood from the Linux side, with the log on ("flood-log...") or off.
+        HWND box = Named(probe, "logCheckBox");
+        const bool logOn = name.find("nolog") == std::string::npos;
+        if (probe.Checked(box) != logOn) probe.Click(box);
+        log.Check(probe.Checked(box) == logOn, std::string("\"Wiev Logs\" ") + (logOn ? "on" : "off"));
+        hold();
+    } else if (name == "log") {
+        LogOn(probe, log);
+        hold();
+    } else if (name == "monitor") {
+        log.Check(OpenMonitor(probe, 'A') != nullptr, "host A's monitor is open");
+        hold();
+    } else if (name == "monitors") {
+        bool all = true;
+        for (char letter : {'A', 'B', 'C', 'D'}) all = OpenMonitor(probe, letter) != nullptr && all;
+        log.Check(all, "the four monitors are open");
+        hold();
+    } else if (name == "monitor-move") {
+        HeldInMoveLoop(probe, OpenMonitor(probe, 'A'), "host A's monitor", hold, log);
+    } else if (name == "main-move" || name == "main-move-log") {
+        HeldInMoveLoop(probe, probe.Window(), "the main window", hold, log);
+    } else if (name == "report-move") {
+        HWND report = ::FindWindowA(tess::win32::kErrorReportClass, nullptr);
+        HeldInMoveLoop(probe, report && ::IsWindowVisible(report) ? report : nullptr, "the error report",
+                       hold, log);
+    } else if (name == "scroll") {
+        // The thumb of the log view's vertical scroll bar, pressed and held.
+        HWND view = Named(probe, "logMemo");
+        if (!log.Check(view != nullptr, "the log view")) return;
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof bar;
+        POINT at{};
+        if (::GetScrollBarInfo(view, OBJID_VSCROLL, &bar) && bar.xyThumbBottom > bar.xyThumbTop) {
+            at = {(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
+                  bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+        } else {
+            RECT box{};
+            ::GetWindowRect(view, &box);
+            at = {box.right - ::GetSystemMetrics(SM_CXVSCROLL) / 2, (box.top + box.bottom) / 2};
+        }
+        ::SetCursorPos(at.x, at.y);
+        ::PostMessageA(view, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(at.x, at.y));
+        if (!log.Check(WaitFor([&] { return Captured(probe, view); }, 5),
+                       "the log view's scroll bar is held (the view has the capture)")) {
+            return;
+        }
+        hold();
+        log.Check(Captured(probe, view), "the scroll bar was held to the end of the phase");
+        POINT client = at;
+        ::ScreenToClient(view, &client);
+        ::PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+        log.Check(WaitFor([&] { return !Captured(probe, view); }, 5), "the scroll bar let go");
+    } else if (name == "menu") {
+        // Host A's row's context menu, open for the phase, then closed with Escape.
+        HWND field = Named(probe, "EditClientA");
+        RECT box{};
+        ::GetWindowRect(field, &box);
+        ::PostMessageA(probe.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field),
+                       MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+        if (!log.Check(WaitFor([&] { return InMenu(probe); }, 5), "host A's context menu is open")) return;
+        hold();
+        log.Check(InMenu(probe), "the menu was open to the end of the phase");
+        ::PostMessageA(probe.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
+        if (!WaitFor([&] { return !InMenu(probe); }, 2)) ::PostMessageA(probe.Window(), WM_CANCELMODE, 0, 0);
+        log.Check(WaitFor([&] { return !InMenu(probe); }, 5), "the menu closed");
+    } else if (name == "tooltip") {
+        // The pointer resting on host A's address field: its live figures tooltip.
+        HWND field = Named(probe, "EditClientA");
+        RECT box{};
+        ::GetWindowRect(field, &box);
+        const POINT at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        ::SetCursorPos(at.x, at.y);
+        POINT inField = at;
+        ::ScreenToClient(field, &inField);
+        ::PostMessageA(field, WM_MOUSEMOVE, 0, MAKELPARAM(inField.x, inField.y));
+        ::Sleep(1500);
+        hold();
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
+    } else {
+        log.Check(false, "a phase named " + name);
+    }
+}
+
+}  // namespace wine

@@ -1,0 +1,19 @@
+// The driver's measured phases: each sets up what the operator does (the log on, a monitor
+// open, a window held in the system's move loop, the log view's scroll bar held, a menu
+// open), marks its begin and end for the checking hosts and undoes it again.
+#pragma once
+
+#include <string>
+
+#include "CheckLog.h"
+#include "WindowProbe.h"
+
+namespace wine {
+
+// The phases by name: idle, log, monitor, monitors (all four), monitor-move, main-move,
+// report-move, scroll, menu, tooltip. `control` is the hosts' control file (a Windows path);
+// the phase is held for `seconds` between its marks.
+void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
+              const std::string& control, TCheckLog& log);
+
+}  // namespace wine

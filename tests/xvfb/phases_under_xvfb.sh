@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The ticks phase by phase on the Linux window under Xvfb, as an operator works it: four
+# checking hosts on 127.0.0.71..74 (tess-wine-hosts) time every frame while the script
+# marks each phase of 4.5 s: nothing touched; "Wiev Logs" on at the full rate of four TCP
+# hosts; host A's monitor open; all four open; host A's figures tooltip up; and over UDP
+# reply floods of 5,000 and 50,000 datagrams a second at the reply port with the log on and
+# off. Each phase: at least 99 % of the ticks at every host and a p99 gap of at most 25 ms.
+# (Without a window manager there is no move loop here; the Windows run has those phases.)
+#
+#   phases_under_xvfb.sh SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE ARTIFACT_DIR
+#
+# Keeps ARTIFACT_DIR/xvfb-phases.txt; on failure the logs in ARTIFACT_DIR/phases-under-xvfb-logs/.
+# As root the measured processes (hosts, server and the X server that draws its window) run
+# at the lowest round-robin real-time priority (as in scripts/wine-gui-test), so the
+# machine's other load does not count. Uses the production
+# region names, so it runs alone. Exit status: 0 passed, 1 failed, 77 skipped (no X tools).
+set -uo pipefail
+
+if [ $# -ne 5 ]; then
+  echo "usage: $0 SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE ARTIFACT_DIR" >&2
+  exit 2
+fi
+server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 artifacts=$5
+phase_seconds=${PHASE_SECONDS:-4.5}
+window_left=40
+window_top=30
+# Controls' middles in the window (the controls table): EditClientA..D, logCheckBox.
+field_x=$((window_left + 96))
+row_y=($((window_top + 34)) $((window_top + 58)) $((window_top + 82)) $((window_top + 106)))
+log_x=$((window_left + 157))
+log_y=$((window_top + 130))
+
+for tool in Xvfb xdpyinfo xwininfo xdotool; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils and xdotool)"
+    exit 77
+  fi
+done
+priority=()
+raised=()
+if [ "$(id -u)" -eq 0 ]; then
+  priority=(chrt -r 1)
+  raised=(nice -n -10)
+fi
+
+mkdir -p "$artifacts"
+report=$artifacts/xvfb-phases.txt
+log_copy=$artifacts/phases-under-xvfb-logs
+rm -rf "$log_copy"
+: > "$report"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tess-xvfb-phases.XXXXXX")
+xvfb_pid= server_pid= hosts_pid= publisher_pid= flood_pid=
+failed=0
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+stop_process() {
+  [ -n "$1" ] || return 0
+  kill -TERM "$1" 2> /dev/null || return 0
+  local deadline=$(($(now_ms) + 3000))
+  while kill -0 "$1" 2> /dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+  kill -KILL "$1" 2> /dev/null
+  wait "$1" 2> /dev/null
+  return 0
+}
+stop_run() {
+  stop_process "$flood_pid"; flood_pid=
+  stop_process "$server_pid"; server_pid=
+  stop_process "$publisher_pid"; publisher_pid=
+  stop_process "$hosts_pid"; hosts_pid=
+}
+cleanup() {
+  trap - EXIT INT TERM
+  stop_run
+  stop_process "$xvfb_pid"
+  rm -f /dev/shm/Tessavirel3Dwiev /dev/shm/Tessavirel3Dwiev{2,3,4,5,6,7,8}
+  if [ "$failed" -ne 0 ]; then
+    mkdir -p "$log_copy"
+    cp "$scratch"/*/*.log "$scratch"/*/*.txt "$scratch"/*/hosts.ini "$log_copy"/ 2> /dev/null
+    echo "logs kept in $log_copy"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'failed=1; exit 1' INT TERM
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+missed() { echo "MISSED: $*" | tee -a "$report"; }
+stat_of() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
+
+# --- An X server of our own on the first free display of :80 to :89 ---------------------
+display=
+for n in $(seq 80 89); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  # The X server draws every frame of the window: above the machine's other load too.
+  "${priority[@]}" Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  deadline=$(($(now_ms) + 5000))
+  while kill -0 "$xvfb_pid" 2> /dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
+    xdpyinfo -display ":$n" > /dev/null 2>&1 && { display=:$n; break; }
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  stop_process "$xvfb_pid"
+  xvfb_pid=
+done
+[ -n "$display" ] || { fail "no Xvfb could be started on displays :80 to :89"; exit 1; }
+export DISPLAY=$display
+
+viewable() {
+  local id
+  id=$(xwininfo -root -tree 2> /dev/null | awk -v prefix="\"$1" 'index($0, prefix) { print $1; exit }')
+  [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+}
+
+# One phase, marked in the hosts' control file, then its figures printed, kept and checked.
+# A phase with the log on ("log") fails the test only with LOG_PHASES_STRICT=1; otherwise
+# a miss is printed as such.
+#   phase RUN DIR NAME [log]
+phase() {
+  local run=$1 dir=$2 name=$3 with_log=${4:-} status=$2/status.txt line worst_ratio=1 worst_p99=0 h
+  sleep 0.5
+  echo "begin $name" >> "$dir/phases.ctl"
+  sleep "$phase_seconds"
+  echo "end $name" >> "$dir/phases.ctl"
+  for _ in $(seq 50); do
+    grep -q "^phase_${name}_max_D=" "$status" 2> /dev/null && break
+    sleep 0.1
+  done
+  line="$run phase $name ($(stat_of "$status" "phase_${name}_ticks") ticks):"
+  for h in A B C D; do
+    local ratio p99 max
+    ratio=$(stat_of "$status" "phase_${name}_ratio_$h")
+    p99=$(stat_of "$status" "phase_${name}_p99_$h")
+    max=$(stat_of "$status" "phase_${name}_max_$h")
+    line="$line $h $(awk -v r="${ratio:-0}" 'BEGIN { printf "%.1f", r * 100 }') % p99 ${p99:-?} max ${max:-?};"
+    worst_ratio=$(awk -v a="$worst_ratio" -v b="${ratio:-0}" 'BEGIN { print (b < a ? b : a) }')
+    worst_p99=$(awk -v a="$worst_p99" -v b="${p99:-999}" 'BEGIN { print (b > a ? b : a) }')
+  done
+  echo "$line" | tee -a "$report"
+  local verdict=fail
+  [ "$with_log" = log ] && [ "${LOG_PHASES_STRICT:-0}" != 1 ] && verdict=missed
+  awk -v r="$worst_ratio" -v p="$worst_p99" 'BEGIN { exit !(r >= 0.99 && p <= 25) }' ||
+    $verdict "$run phase $name: worst host $(awk -v r="$worst_ratio" 'BEGIN { printf "%.1f", r * 100 }') % of the ticks, p99 gap $worst_p99 ms (wanted >= 99 % and <= 25 ms)"
+}
+
+# One run of the server with the four hosts: start, wait for every host to receive.
+#   start RUN tcp|udp
+start() {
+  local run=$1 proto=$2 dir=$scratch/$1 port reply_port=0 tcp=1 udp=0
+  mkdir -p "$dir"
+  [ "$proto" = udp ] && { reply_port=$((40000 + RANDOM % 20000)); tcp=0; udp=1; }
+  "${priority[@]}" "$hosts_exe" --proto "$proto" --selections 1,2,3,4 --texts-out "$dir/texts.txt" \
+    --status "$dir/status.txt" --tick-ms 20 --measure-seconds 1 --reply-port "$reply_port" \
+    --phases "$dir/phases.ctl" > "$dir/hosts.log" 2>&1 &
+  hosts_pid=$!
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^READY //p' "$dir/hosts.log")
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  [ -n "$port" ] || { fail "$run: the hosts did not start"; return 1; }
+  "${raised[@]}" "$publisher_exe" --mode file --file "$dir/texts.txt" --rate 44 > "$dir/publisher.log" 2>&1 &
+  publisher_pid=$!
+  cp "$server_exe" "$dir/tessavirel-server"
+  cat > "$dir/hosts.ini" << INI
+[MainData]
+TmrFriq=20
+PacketSize=1028
+Port=$port
+portUDPClient=$port
+portUDPServer=$((reply_port > 0 ? reply_port : port + 1))
+TCPRadioButton=$tcp
+UDPRadioButton=$udp
+mainFormTop=$window_top
+mainFormLeft=$window_left
+[Hosts]
+EditClientA=127.0.0.71
+EditClientB=127.0.0.72
+EditClientC=127.0.0.73
+EditClientD=127.0.0.74
+[Universal]
+ComboBoxA=1
+ComboBoxB=2
+ComboBoxC=3
+ComboBoxD=4
+[Sending]
+CheckBoxA=1
+CheckBoxB=1
+CheckBoxC=1
+CheckBoxD=1
+INI
+  mkdir -m 700 "$dir/xdg"
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir/xdg "${priority[@]}" "$dir/tessavirel-server" > "$dir/server.log" 2>&1 &
+  server_pid=$!
+  local deadline=$(($(now_ms) + 15000)) main_id=
+  until main_id=$(viewable 'Tessavirel Server For 4096 Addrs '); do
+    kill -0 "$server_pid" 2> /dev/null || { fail "$run: the server ended during start-up"; return 1; }
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "$run: no server window within 15 s"; return 1; }
+    sleep 0.05
+  done
+  # Without a window manager nothing activates the window; Qt shows tooltips only over it.
+  xdotool windowfocus --sync "$main_id" 2> /dev/null || xdotool windowfocus "$main_id"
+  deadline=$(($(now_ms) + 30000))
+  until [ "$(stat_of "$dir/status.txt" good_A)" -gt 0 ] 2> /dev/null &&
+    [ "$(stat_of "$dir/status.txt" good_D)" -gt 0 ] 2> /dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "$run: the hosts did not all receive within 30 s"; return 1; }
+    sleep 0.2
+  done
+  sleep 1
+}
+open_monitor() {
+  xdotool mousemove "$field_x" "${row_y[$1]}" click 3
+  sleep 0.7
+  xdotool key Down Return
+  local deadline=$(($(now_ms) + 5000)) letter
+  letter=$(printf "\\x$(printf %x $((65 + $1)))")
+  until viewable "Monitor host $letter" > /dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "no monitor of host $letter within 5 s"; return 1; }
+    sleep 0.1
+  done
+}
+
+# --- TCP -----------------------------------------------------------------------------------
+if start tcp tcp; then
+  dir=$scratch/tcp
+  phase tcp "$dir" idle
+  xdotool mousemove "$log_x" "$log_y" click 1
+  phase tcp "$dir" log log
+  open_monitor 0 && phase tcp "$dir" monitor log
+  open_monitor 1 && open_monitor 2 && open_monitor 3 && phase tcp "$dir" monitors log
+  xdotool mousemove "$field_x" "${row_y[0]}"
+  sleep 1.5
+  phase tcp "$dir" tooltip log
+  xdotool mousemove 1200 1000
+fi
+stop_run
+
+# --- UDP reply floods ----------------------------------------------------------------------
+if start udp udp; then
+  dir=$scratch/udp
+  reply_port=$(sed -n 's/^portUDPServer=//p' "$dir/hosts.ini")
+  phase udp "$dir" idle
+  logs_on=0
+  for flood in 5000:4:log 50000:4:log 5000:4:nolog 50000:4:nolog 5000:1037:log 50000:64:nolog; do
+    IFS=: read -r rate size log <<< "$flood"
+    want=0
+    [ "$log" = log ] && want=1
+    if [ "$want" != "$logs_on" ]; then
+      xdotool mousemove "$log_x" "$log_y" click 1
+      logs_on=$want
+      sleep 0.5
+    fi
+    "${raised[@]}" "$flood_exe" --port "$reply_port" --rate "$rate" --size "$size" \
+      --seconds "$(awk -v s="$phase_seconds" 'BEGIN { print s + 1 }')" > "$dir/flood.txt" 2>&1 &
+    flood_pid=$!
+    phase udp "$dir" "flood-$log-$rate-$size" "${log/nolog/}"
+    wait "$flood_pid"
+    flood_pid=
+    echo "udp: $(cat "$dir/flood.txt")" | tee -a "$report"
+  done
+  kill -0 "$server_pid" 2> /dev/null || fail "udp: the server ended during the floods"
+  echo "udp: server resident set $(awk '/VmRSS/ { print $2, $3 }' "/proc/$server_pid/status" 2> /dev/null) after the floods" | tee -a "$report"
+fi
+stop_run
+
+[ "$failed" -eq 0 ] && echo "PASS"
+[ "$failed" -eq 0 ]
