@@ -1,4 +1,5 @@
-// The operator window's controls: names, kinds, captions, geometry, hints, items, states.
+// The operator window's controls: names, kinds, captions, geometry, hints, items, states,
+// and the setting and host panel field each value is bound to.
 #include "app/MainFormControls.h"
 
 #include <array>
@@ -24,19 +25,34 @@ constexpr int kNameWidth = 81;
 constexpr std::string_view kSelectorHint = "Change Universal DMX512";
 
 using K = TControlKind;
+using V = TValueKind;
+using P = TPanelField;
 
-// One host row (label, enable box, address, selector, name) at `top`; ids from `id`.
-#define TESS_HOST_ROW(L, top, id)                                                        \
+// One host row (label, enable box, address, selector, name) of host `host` at `top`; ids
+// from `id`. Each of the four values is the setting of the same name in its section.
+#define TESS_HOST_ROW(L, host, top, id)                                                   \
     TControlSpec{"LabelHost" L, K::Label, L, kRowLabelLeft, (top) + 3, 12, kLabelHeight, \
                  (id)},                                                                  \
-        TControlSpec{"CheckBox" L, K::CheckBox, "", kCheckBoxLeft, (top), 17, kRowHeight, \
-                     (id) + 1, {}, true, {}, true},                                       \
-        TControlSpec{"EditClient" L, K::Edit, "", kAddressLeft, (top), kAddressWidth,     \
-                     kRowHeight, (id) + 2, {}, false, {}, false, true, true},             \
-        TControlSpec{"ComboBox" L, K::ComboBox, "", kSelectorLeft, (top), kSelectorWidth, \
-                     kRowHeight, (id) + 3, kSelectorHint, true, kSelectorItems},          \
-        TControlSpec{"EditName" L, K::Edit, "", kNameLeft, (top), kNameWidth, kRowHeight, \
-                     (id) + 4}
+        TControlSpec{.Name = "CheckBox" L, .Kind = K::CheckBox, .Left = kCheckBoxLeft,    \
+                     .Top = (top), .Width = 17, .Height = kRowHeight, .Id = (id) + 1,     \
+                     .HandCursor = true, .Checked = true, .Value = V::Checked,            \
+                     .Section = "Sending", .Key = "CheckBox" L,                           \
+                     .Panel = P::HostEnabled, .Host = (host)},                            \
+        TControlSpec{.Name = "EditClient" L, .Kind = K::Edit, .Left = kAddressLeft,       \
+                     .Top = (top), .Width = kAddressWidth, .Height = kRowHeight,          \
+                     .Id = (id) + 2, .ReadOnly = true, .LinkField = true,                 \
+                     .Value = V::Text, .Section = "Hosts", .Key = "EditClient" L,         \
+                     .Panel = P::HostAddress, .Host = (host)},                            \
+        TControlSpec{.Name = "ComboBox" L, .Kind = K::ComboBox, .Left = kSelectorLeft,    \
+                     .Top = (top), .Width = kSelectorWidth, .Height = kRowHeight,         \
+                     .Id = (id) + 3, .Hint = kSelectorHint, .HandCursor = true,           \
+                     .Items = kSelectorItems, .Value = V::ItemIndex,                      \
+                     .Section = "Universal", .Key = "ComboBox" L,                         \
+                     .Panel = P::SourceIndex, .Host = (host)},                            \
+        TControlSpec{.Name = "EditName" L, .Kind = K::Edit, .Left = kNameLeft,            \
+                     .Top = (top), .Width = kNameWidth, .Height = kRowHeight,             \
+                     .Id = (id) + 4, .Value = V::Text, .Section = "Names",                \
+                     .Key = "EditName" L}
 
 constexpr TControlSpec kControls[] = {
     {"LabelHosts", K::Label, "Hosts (Set Addr PC)", kAddressLeft, 6, kAddressWidth,
@@ -44,17 +60,24 @@ constexpr TControlSpec kControls[] = {
     {"LabelChange", K::Label, "Change TX data ", kSelectorLeft, 6, kSelectorWidth,
      kLabelHeight, 101},
     {"LabelNames", K::Label, "User Names", kNameLeft, 6, kNameWidth, kLabelHeight, 102},
-    TESS_HOST_ROW("A", 24, 110),
-    TESS_HOST_ROW("B", 48, 120),
-    TESS_HOST_ROW("C", 72, 130),
-    TESS_HOST_ROW("D", 96, 140),
-    {"TCPRadioButton", K::RadioButton, "TCP", 395, 16, 60, 17, 150, {}, true, {}, true},
-    {"UDPRadioButton", K::RadioButton, "UDP", 395, 33, 60, 17, 151, {}, true},
+    TESS_HOST_ROW("A", 0, 24, 110),
+    TESS_HOST_ROW("B", 1, 48, 120),
+    TESS_HOST_ROW("C", 2, 72, 130),
+    TESS_HOST_ROW("D", 3, 96, 140),
+    {.Name = "TCPRadioButton", .Kind = K::RadioButton, .Caption = "TCP", .Left = 395, .Top = 16,
+     .Width = 60, .Height = 17, .Id = 150, .HandCursor = true, .Checked = true,
+     .Value = V::Checked, .Section = "MainData", .Key = "TCPRadioButton",
+     .Panel = P::TcpChosen},
+    {.Name = "UDPRadioButton", .Kind = K::RadioButton, .Caption = "UDP", .Left = 395, .Top = 33,
+     .Width = 60, .Height = 17, .Id = 151, .HandCursor = true, .Value = V::Checked,
+     .Section = "MainData", .Key = "UDPRadioButton"},
     {"CheckBoxRecEnable", K::CheckBox, "Rec Enable", 8, 120, 95, kRowHeight, 152, {}, true},
     {"logCheckBox", K::CheckBox, "Wiev Logs", 110, 120, 95, kRowHeight, 153, {}, true},
     {"LabelPort", K::Label, "Port ", kNameLeft, 123, kNameWidth, kLabelHeight, 154},
     {"logMemo", K::Memo, "", 8, 144, 353, 313, 155, {}, false, {}, false, true},
-    {"CheckBoxTxtOut", K::CheckBox, "ON TXT OUT", 480, 152, 95, kRowHeight, 156},
+    {.Name = "CheckBoxTxtOut", .Kind = K::CheckBox, .Caption = "ON TXT OUT", .Left = 480,
+     .Top = 152, .Width = 95, .Height = kRowHeight, .Id = 156, .Value = V::Checked,
+     .Panel = P::TxtOut},
     {"LabelDmx1", K::Label, "Label1", 480, 176, 80, kLabelHeight, 161},
     {"LabelDmx2", K::Label, "Label2", 480, 200, 80, kLabelHeight, 162},
     {"LabelDmx3", K::Label, "Label3", 480, 224, 80, kLabelHeight, 163},

@@ -1,6 +1,7 @@
 // The operator window's controls as data: every front builds its widgets from this table.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -19,11 +20,18 @@ inline constexpr int kLogViewMaxLines = 20000;
 
 enum class TControlKind { Label, CheckBox, Edit, ComboBox, RadioButton, Memo };
 
+// The value a control carries for the settings and the host panel.
+enum class TValueKind { None, Checked, ItemIndex, Text };
+
+// The field of the host panel snapshot (THostPanelSnapshot) a control feeds; the per-host
+// ones at the control's Host.
+enum class TPanelField { None, HostEnabled, SourceIndex, HostAddress, TcpChosen, TxtOut };
+
 struct TControlSpec {
     // The control's name: the Qt object name and, on Win32, found by its Id.
     std::string_view Name;
     TControlKind Kind;
-    std::string_view Caption;
+    std::string_view Caption = {};
     int Left, Top, Width, Height;
     // Stable control identifier (the Win32 control ID); unique in the table.
     int Id;
@@ -37,10 +45,24 @@ struct TControlSpec {
     bool ReadOnly = false;
     // Address fields: white bold text on the link colour.
     bool LinkField = false;
+
+    // --- the binding: what the control's value means
+    TValueKind Value = TValueKind::None;
+    // The setting the control holds (its section and key in the settings file); empty: none.
+    std::string_view Section = {};
+    std::string_view Key = {};
+    // The host panel field the control feeds, and for a per-host field the host 0..3 (A..D).
+    TPanelField Panel = TPanelField::None;
+    int Host = 0;
 };
 
-// The selector items, index 0..7.
+// The selector items, in index order.
 std::span<const std::string_view> SelectorItems();
+// The rule of every item index: `index` when it names one of `itemCount` items, else -1
+// (nothing selected).
+constexpr int ItemIndexOrNone(int index, std::size_t itemCount) {
+    return index >= 0 && static_cast<std::size_t>(index) < itemCount ? index : -1;
+}
 // Every control of the window, in creation (and tab) order.
 std::span<const TControlSpec> MainFormControls();
 // The control named `name`, or nullptr.

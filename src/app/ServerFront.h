@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ControlAccess.h"
 #include "app/HostPanelSnapshot.h"
 #include "app/Settings.h"
 
@@ -13,16 +14,16 @@ namespace tess {
 // A front (the Qt window on Linux, the Win32 window on Windows, a plain recorder in tests)
 // implements this. Every call comes on the UI thread except RunLater, which any thread may
 // call. The core decides; the front only reads its controls and paints what it is told.
-class TServerFront {
+class TServerFront : public TControlAccess {
 public:
-    virtual ~TServerFront() = default;
-
-    // --- what the core reads
-    virtual THostPanelSnapshot ReadPanel() const = 0;
-    // The window's values (buttons, position, addresses, selectors, boxes, names) from the
-    // settings, in the order the settings file gives; and back into `settings` for the save.
-    virtual void ApplySettings(const TSettings& settings) = 0;
-    virtual void GatherSettings(TSettings& settings) const = 0;
+    // --- what the core reads, by walking the controls table through the front's control
+    // accessor (TWindowBinding); a front need not override these (the test front records
+    // each call, then does the same).
+    virtual THostPanelSnapshot ReadPanel() const;
+    // The window's position and every control that holds a setting from the settings; and
+    // back into `settings` for the save.
+    virtual void ApplySettings(const TSettings& settings);
+    virtual void GatherSettings(TSettings& settings) const;
 
     // --- what the core shows
     virtual void SetWindowHeight(int height) = 0;

@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "app/MainFormControls.h"
 
 namespace tess {
 
@@ -93,6 +98,56 @@ std::string ReadString(const TIniFile& ini, const char* section, const std::stri
     return value;
 }
 
+// One key of the settings file and the value it holds. The list is the save's order.
+struct TSettingKey {
+    const char* Section;
+    std::string Name;
+    std::variant<std::uint16_t*, int*, bool*, std::string*> Value;
+};
+
+std::vector<TSettingKey> SettingKeys(TSettings& s) {
+    std::vector<TSettingKey> keys = {
+        {"MainData", "TmrFriq", &s.TmrFriq},
+        {"MainData", "PacketSize", &s.PacketSize},
+        {"MainData", "Port", &s.Port},
+        {"MainData", "portUDPClient", &s.portUDPClient},
+        {"MainData", "portUDPServer", &s.portUDPServer},
+        {"MainData", "TCPRadioButton", &s.TCPRadioButton},
+        {"MainData", "UDPRadioButton", &s.UDPRadioButton},
+        {"MainData", "mainFormTop", &s.mainFormTop},
+        {"MainData", "mainFormLeft", &s.mainFormLeft},
+    };
+    for (std::size_t h = 0; h < 4; ++h) {
+        keys.push_back({"Hosts", HostKey("EditClient", h), &s.EditClient[h]});
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        keys.push_back({"Universal", HostKey("ComboBox", h), &s.ComboBox[h]});
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        keys.push_back({"Sending", HostKey("CheckBox", h), &s.CheckBox[h]});
+    }
+    for (std::size_t h = 0; h < 4; ++h) {
+        keys.push_back({"Names", HostKey("EditName", h), &s.EditName[h]});
+    }
+    return keys;
+}
+
+// The value as the settings file writes it.
+std::string ValueText(const TSettingKey& key) {
+    return std::visit(
+        [](auto* value) -> std::string {
+            using T = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return *value ? "1" : "0";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return *value;
+            } else {
+                return std::to_string(*value);
+            }
+        },
+        key.Value);
+}
+
 }  // namespace
 
 std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback) {
@@ -166,6 +221,28 @@ std::int32_t ReadIniInteger(const std::string& text, std::int32_t fallback) {
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
+TSettings Normalised(TSettings settings) {
+    // The two transport buttons are exclusive: the second one set wins when both are on.
+    settings.TCPRadioButton = settings.TCPRadioButton && !settings.UDPRadioButton;
+    for (int& index : settings.ComboBox) {
+        index = ItemIndexOrNone(index, SelectorItems().size());
+    }
+    return settings;
+}
+
+TValueRef FindSetting(TSettings& settings, std::string_view section, std::string_view key) {
+    for (const TSettingKey& entry : SettingKeys(settings)) {
+        if (entry.Section == section && entry.Name == key) {
+            // The numbers (16-bit words) are held by no control.
+            if (bool* const* flag = std::get_if<bool*>(&entry.Value)) return *flag;
+            if (int* const* integer = std::get_if<int*>(&entry.Value)) return *integer;
+            if (std::string* const* text = std::get_if<std::string*>(&entry.Value)) return *text;
+            return {};
+        }
+    }
+    return {};
+}
+
 TSettings LoadSettings(const std::string& path) {
     TSettings s;
     std::string text;
@@ -173,37 +250,29 @@ TSettings LoadSettings(const std::string& path) {
         return s;
     }
     const TIniFile ini = TIniFile::Parse(text);
-    const TSettings d;  // the defaults
-
-    // The two transport buttons are exclusive: the second one set wins when both are on.
-    const bool tcp = ReadBoolean(ini, "MainData", "TCPRadioButton", d.TCPRadioButton);
-    const bool udp = ReadBoolean(ini, "MainData", "UDPRadioButton", d.UDPRadioButton);
-    s.TCPRadioButton = tcp && !udp;
-    s.UDPRadioButton = udp;
-
-    s.TmrFriq = ReadWord(ini, "MainData", "TmrFriq", d.TmrFriq);
-    s.PacketSize = ReadWord(ini, "MainData", "PacketSize", d.PacketSize);
-    s.Port = ReadWord(ini, "MainData", "Port", d.Port);
-    s.portUDPClient = ReadWord(ini, "MainData", "portUDPClient", d.portUDPClient);
-    s.portUDPServer = ReadWord(ini, "MainData", "portUDPServer", d.portUDPServer);
-    s.mainFormTop = ReadInteger(ini, "MainData", "mainFormTop", d.mainFormTop);
-    s.mainFormLeft = ReadInteger(ini, "MainData", "mainFormLeft", d.mainFormLeft);
-
-    for (std::size_t h = 0; h < 4; ++h) {
-        s.EditClient[h] = ReadString(ini, "Hosts", HostKey("EditClient", h), d.EditClient[h]);
+    TSettings defaults;
+    const std::vector<TSettingKey> keys = SettingKeys(s);
+    const std::vector<TSettingKey> fallbacks = SettingKeys(defaults);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const char* section = keys[k].Section;
+        const std::string& key = keys[k].Name;
+        std::visit(
+            [&](auto* value) {
+                using T = std::remove_pointer_t<decltype(value)>;
+                const T& fallback = *std::get<T*>(fallbacks[k].Value);
+                if constexpr (std::is_same_v<T, std::uint16_t>) {
+                    *value = ReadWord(ini, section, key, fallback);
+                } else if constexpr (std::is_same_v<T, int>) {
+                    *value = ReadInteger(ini, section, key, fallback);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    *value = ReadBoolean(ini, section, key, fallback);
+                } else {
+                    *value = ReadString(ini, section, key, fallback);
+                }
+            },
+            keys[k].Value);
     }
-    for (std::size_t h = 0; h < 4; ++h) {
-        const std::int32_t index =
-            ReadInteger(ini, "Universal", HostKey("ComboBox", h), d.ComboBox[h]);
-        s.ComboBox[h] = (index >= 0 && index <= 7) ? index : -1;
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        s.CheckBox[h] = ReadBoolean(ini, "Sending", HostKey("CheckBox", h), d.CheckBox[h]);
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        s.EditName[h] = ReadString(ini, "Names", HostKey("EditName", h), d.EditName[h]);
-    }
-    return s;
+    return Normalised(s);
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {
@@ -220,28 +289,9 @@ void SaveSettings(const std::string& path, const TSettings& s) {
     }
     TIniFile ini = TIniFile::Parse(text);
 
-    const auto number = [](long long v) { return std::to_string(v); };
-    const auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
-    ini.Set("MainData", "TmrFriq", number(s.TmrFriq));
-    ini.Set("MainData", "PacketSize", number(s.PacketSize));
-    ini.Set("MainData", "Port", number(s.Port));
-    ini.Set("MainData", "portUDPClient", number(s.portUDPClient));
-    ini.Set("MainData", "portUDPServer", number(s.portUDPServer));
-    ini.Set("MainData", "TCPRadioButton", flag(s.TCPRadioButton));
-    ini.Set("MainData", "UDPRadioButton", flag(s.UDPRadioButton));
-    ini.Set("MainData", "mainFormTop", number(s.mainFormTop));
-    ini.Set("MainData", "mainFormLeft", number(s.mainFormLeft));
-    for (std::size_t h = 0; h < 4; ++h) {
-        ini.Set("Hosts", HostKey("EditClient", h), s.EditClient[h]);
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        ini.Set("Universal", HostKey("ComboBox", h), number(s.ComboBox[h]));
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        ini.Set("Sending", HostKey("CheckBox", h), flag(s.CheckBox[h]));
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        ini.Set("Names", HostKey("EditName", h), s.EditName[h]);
+    TSettings values = s;
+    for (const TSettingKey& key : SettingKeys(values)) {
+        ini.Set(key.Section, key.Name, ValueText(key));
     }
 
     if (!ReplaceFileAtomically(target.string(), ini.ToString())) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "app/ValueRef.h"
 #include "platform/AppPaths.h"  // ExecutableDirectory, for the callers that found it here
 
 namespace tess {
@@ -27,7 +29,7 @@ struct TSettings {
     // Per host A..D (index 0..3).
     std::array<std::string, 4> EditClient{"127.0.0.71", "127.0.0.72", "127.0.0.73",
                                           "127.0.0.74"};
-    // Selector item index 0..7, or -1 for none (any value outside 0..7 reads as -1).
+    // Selector item index, or -1 for none (any value outside the selector items reads as -1).
     std::array<int, 4> ComboBox{1, 3, 5, 7};
     std::array<bool, 4> CheckBox{false, false, false, false};
     std::array<std::string, 4> EditName{"No Name A", "No Name B", "No Name C", "No Name D"};
@@ -38,6 +40,14 @@ class ESettingsWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// `settings` under the rules of the window's values: the transport pair is exclusive (the
+// UDP button wins when both are on) and a selector index outside the items is -1.
+TSettings Normalised(TSettings settings);
+
+// The value kept under `key` in `section` that a control may hold (a flag, an integer or a
+// string); empty for the numbers no control holds and for unknown keys.
+TValueRef FindSetting(TSettings& settings, std::string_view section, std::string_view key);
 
 // Reads `path`; a missing or unreadable file gives all defaults.
 TSettings LoadSettings(const std::string& path);

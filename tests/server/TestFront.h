@@ -1,4 +1,5 @@
-// TestFront: a plain front without a toolkit that records every call of the server core.
+// TestFront: a plain front without a toolkit that records every call of the server core and
+// keeps its controls' values in plain data.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,12 +8,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ServerFront.h"
+#include "app/WindowBinding.h"
 
 namespace tess::test {
 
@@ -21,11 +24,15 @@ public:
     // The thread that makes the front is its UI thread.
     TestFront() : FUiThread(std::this_thread::get_id()) {}
 
-    // The panel the core reads; a test changes it between ticks.
+    // The controls that feed the host panel keep their values here: the panel the core
+    // reads; a test changes it between ticks.
     THostPanelSnapshot panel;
-    // What ApplySettings put on the window and GatherSettings gives back.
-    TSettings window;
-    // Every call but RunLater, in order, as "Name args".
+    // The other controls' values, by control id, and the window's position.
+    std::map<int, bool> checked;
+    std::map<int, int> itemIndex;
+    std::map<int, std::string> text;
+    TWindowPosition position;
+    // Every call but RunLater and the control accessor's, in order, as "Name args".
     mutable std::vector<std::string> calls;
     std::vector<std::string> reports;
     std::vector<std::string> messages;
@@ -37,30 +44,42 @@ public:
     // Called at the start of every recorded call (a test may fail a call with it).
     std::function<void(const std::string&)> onCall;
 
+    // What the core reads and sets: recorded, then the binding table's walk as in every front.
     THostPanelSnapshot ReadPanel() const override {
         Note("ReadPanel");
-        return panel;
+        return TServerFront::ReadPanel();
     }
-    // The window's values live in `window`; the panel shows the same ones.
     void ApplySettings(const TSettings& settings) override {
         Note("ApplySettings");
-        window = settings;
-        panel.HostEnabled = settings.CheckBox;
-        panel.SourceIndex = settings.ComboBox;
-        panel.HostAddress = settings.EditClient;
-        panel.TcpChosen = settings.TCPRadioButton;
+        TServerFront::ApplySettings(settings);
     }
     void GatherSettings(TSettings& settings) const override {
         Note("GatherSettings");
-        settings.TCPRadioButton = panel.TcpChosen;
-        settings.UDPRadioButton = !panel.TcpChosen;
-        settings.mainFormTop = window.mainFormTop;
-        settings.mainFormLeft = window.mainFormLeft;
-        settings.EditClient = panel.HostAddress;
-        settings.ComboBox = panel.SourceIndex;
-        settings.CheckBox = panel.HostEnabled;
-        settings.EditName = window.EditName;
+        TServerFront::GatherSettings(settings);
     }
+
+    // TControlAccess over `panel` and the maps.
+    bool Checked(const TControlSpec& control) const override {
+        return Get(control, checked, control.Checked);
+    }
+    void SetChecked(const TControlSpec& control, bool value) override {
+        Set(control, checked, value);
+    }
+    int ItemIndex(const TControlSpec& control) const override {
+        return Get(control, itemIndex, -1);
+    }
+    void SetItemIndex(const TControlSpec& control, int value) override {
+        Set(control, itemIndex, value);
+    }
+    std::string Text(const TControlSpec& control) const override {
+        return Get(control, text, std::string());
+    }
+    void SetText(const TControlSpec& control, const std::string& value) override {
+        Set(control, text, value);
+    }
+    TWindowPosition WindowPosition() const override { return position; }
+    void MoveWindow(TWindowPosition value) override { position = value; }
+
     void SetWindowHeight(int height) override { Note("SetWindowHeight " + std::to_string(height)); }
     void SetAddressesEditable(bool editable) override {
         Note(std::string("SetAddressesEditable ") + (editable ? "1" : "0"));
@@ -133,6 +152,21 @@ public:
     void NoteStep(const std::string& text) { calls.push_back(text); }
 
 private:
+    template <class T>
+    T Get(const TControlSpec& control, const std::map<int, T>& rest, T none) const {
+        THostPanelSnapshot copy = panel;
+        const TValueRef field = TWindowBinding::PanelFieldOf(copy, control);
+        if (T* const* value = std::get_if<T*>(&field)) return **value;
+        const auto found = rest.find(control.Id);
+        return found == rest.end() ? none : found->second;
+    }
+    template <class T>
+    void Set(const TControlSpec& control, std::map<int, T>& rest, const T& value) {
+        const TValueRef field = TWindowBinding::PanelFieldOf(panel, control);
+        if (T* const* target = std::get_if<T*>(&field)) **target = value;
+        else rest[control.Id] = value;
+    }
+
     void Note(const std::string& call) const {
         // Everything but RunLater comes on the UI thread.
         EXPECT_EQ(std::this_thread::get_id(), FUiThread) << call;

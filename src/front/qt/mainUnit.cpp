@@ -1,6 +1,7 @@
 // TmainForm: the Qt front's side of the seam: reads its controls, paints what the core says.
 #include "front/qt/mainUnit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr int kSelectorItemCount = 8;
-
 // Red RGB 255,0,0 and green RGB 0,128,0 behind white text. The bold font is set on the
 // field itself: a font in the style sheet would be re-resolved at every repaint of the
 // colour and lose the window's font size.
@@ -45,15 +44,7 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
       FOptions(std::move(options)),
       FErrorBox(this, [this](const QSize& size) { return PlaceBeside(size, 0); }) {
     BuildControls();
-    tess::TServerOptions server;
-    server.IniPath = FOptions.IniPath;
-    server.LoadIniPath = FOptions.LoadIniPath;
-    server.FirstLogLine = FOptions.FirstLogLine;
-    server.RegionNames = FOptions.RegionNames;
-    server.SecondsClock = FOptions.SecondsClock;
-    server.MillisClock = FOptions.MillisClock;
-    server.StepHook = FOptions.StepHook;
-    FServer = std::make_unique<tess::TServer>(*this, std::move(server));
+    FServer = std::make_unique<tess::TServer>(*this, tess::TServerOptions(FOptions));
     ConnectControls();
     ConnectFigures();
     QCoreApplication::instance()->installEventFilter(this);
@@ -63,12 +54,8 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
 TmainForm::~TmainForm() { FormDestroy(); }
 
 TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& settings) {
-    const tess::TServerOptions server = tess::TServer::ProductionOptions(settings);
     TmainFormOptions options;
-    options.IniPath = server.IniPath;
-    options.LoadIniPath = server.LoadIniPath;
-    options.FirstLogLine = server.FirstLogLine;
-    options.RegionNames = server.RegionNames;
+    static_cast<tess::TServerOptions&>(options) = tess::TServer::ProductionOptions(settings);
     return options;
 }
 
@@ -108,51 +95,44 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-tess::THostPanelSnapshot TmainForm::ReadPanel() const {
-    tess::THostPanelSnapshot panel;
-    for (int i = 0; i < kHosts; ++i) {
-        panel.HostEnabled[i] = CheckBox[i]->isChecked();
-        panel.SourceIndex[i] = ComboBox[i]->currentIndex();
-        panel.HostAddress[i] = EditClient[i]->text().toStdString();
-    }
-    panel.TcpChosen = TCPRadioButton->isChecked();
-    panel.TxtOut = CheckBoxTxtOut->isChecked();
-    return panel;
+bool TmainForm::Checked(const tess::TControlSpec& control) const {
+    const auto* button = qobject_cast<const QAbstractButton*>(Widget(control));
+    return button && button->isChecked();
 }
 
-void TmainForm::ApplySettings(const tess::TSettings& settings) {
-    FTransportGroup->setExclusive(false);
-    TCPRadioButton->setChecked(settings.TCPRadioButton);
-    UDPRadioButton->setChecked(settings.UDPRadioButton);
-    FTransportGroup->setExclusive(true);
+void TmainForm::SetChecked(const tess::TControlSpec& control, bool checked) {
+    auto* button = qobject_cast<QAbstractButton*>(Widget(control));
+    if (!button) return;
+    // The exclusive pair keeps a clicked button on; from the settings both may be off.
+    QButtonGroup* group = button->group();
+    if (group) group->setExclusive(false);
+    button->setChecked(checked);
+    if (group) group->setExclusive(true);
+}
 
-    move(settings.mainFormLeft, settings.mainFormTop);
+int TmainForm::ItemIndex(const tess::TControlSpec& control) const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget(control));
+    return combo ? combo->currentIndex() : -1;
+}
 
-    for (int i = 0; i < kHosts; ++i) {
-        EditClient[i]->setText(QString::fromStdString(settings.EditClient[i]));
-    }
-    for (int i = 0; i < kHosts; ++i) {
-        const int index = settings.ComboBox[i];
-        ComboBox[i]->setCurrentIndex(index >= 0 && index < kSelectorItemCount ? index : -1);
-    }
-    for (int i = 0; i < kHosts; ++i) CheckBox[i]->setChecked(settings.CheckBox[i]);
-    for (int i = 0; i < kHosts; ++i) {
-        EditName[i]->setText(QString::fromStdString(settings.EditName[i]));
+void TmainForm::SetItemIndex(const tess::TControlSpec& control, int index) {
+    if (auto* combo = qobject_cast<QComboBox*>(Widget(control))) combo->setCurrentIndex(index);
+}
+
+std::string TmainForm::Text(const tess::TControlSpec& control) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(Widget(control));
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+void TmainForm::SetText(const tess::TControlSpec& control, const std::string& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget(control))) {
+        edit->setText(QString::fromStdString(text));
     }
 }
 
-void TmainForm::GatherSettings(tess::TSettings& settings) const {
-    settings.TCPRadioButton = TCPRadioButton->isChecked();
-    settings.UDPRadioButton = UDPRadioButton->isChecked();
-    settings.mainFormTop = y();
-    settings.mainFormLeft = x();
-    for (int i = 0; i < kHosts; ++i) {
-        settings.EditClient[i] = EditClient[i]->text().toStdString();
-        settings.ComboBox[i] = ComboBox[i]->currentIndex();
-        settings.CheckBox[i] = CheckBox[i]->isChecked();
-        settings.EditName[i] = EditName[i]->text().toStdString();
-    }
-}
+tess::TWindowPosition TmainForm::WindowPosition() const { return {x(), y()}; }
+
+void TmainForm::MoveWindow(tess::TWindowPosition position) { move(position.Left, position.Top); }
 
 void TmainForm::SetWindowHeight(int height) {
     // 180 and 595 are the window's outer height, the frame a window manager draws included

@@ -26,23 +26,12 @@ class QSocketNotifier;
 class QTimer;
 class TMonitorWindow;
 
-struct TmainFormOptions {
-    // The settings file written at shutdown, and the one read at start-up (empty: IniPath).
-    std::string IniPath;
-    std::string LoadIniPath;
-    // The log's first line, handed in when "Wiev Logs" is first switched on; empty: none.
-    std::string FirstLogLine;
-    std::array<std::string, 8> RegionNames;
+// The server's options and the window's own.
+struct TmainFormOptions : tess::TServerOptions {
     // Start-up messages; empty: a modal box.
     std::function<void(const std::string&)> Message;
     // Where the error report goes; empty: a non-modal box over the window.
     std::function<void(const std::string& text, bool newEpisode)> ErrorPresenter;
-    // Whole-second day-time clock of the link indicators; empty: the local clock.
-    std::function<std::int64_t()> SecondsClock;
-    // Steady millisecond clock of the delivery figures; empty: the steady clock.
-    std::function<std::int64_t()> MillisClock;
-    // Tests: watches (or fails) each start-up and shutdown step.
-    std::function<void(tess::TServerStep)> StepHook;
 };
 
 class TmainForm : public QWidget, public tess::TServerFront {
@@ -78,10 +67,17 @@ public:
     // Host 1..4's address-field tooltip: the host's figures.
     QString AddressToolTip(int host) const;
 
+    // TControlAccess: a control's value by its entry in the controls table
+    bool Checked(const tess::TControlSpec& control) const override;
+    void SetChecked(const tess::TControlSpec& control, bool checked) override;
+    int ItemIndex(const tess::TControlSpec& control) const override;
+    void SetItemIndex(const tess::TControlSpec& control, int index) override;
+    std::string Text(const tess::TControlSpec& control) const override;
+    void SetText(const tess::TControlSpec& control, const std::string& text) override;
+    tess::TWindowPosition WindowPosition() const override;
+    void MoveWindow(tess::TWindowPosition position) override;
+
     // TServerFront
-    tess::THostPanelSnapshot ReadPanel() const override;
-    void ApplySettings(const tess::TSettings& settings) override;
-    void GatherSettings(tess::TSettings& settings) const override;
     void SetWindowHeight(int height) override;
     void SetAddressesEditable(bool editable) override;
     void PaintLink(int host, bool green) override;
@@ -105,6 +101,8 @@ private:
     static constexpr int kHosts = 4;
 
     void BuildControls();
+    // The widget built from `control` (an entry of the controls table), or nullptr.
+    QWidget* Widget(const tess::TControlSpec& control) const;
     void ConnectControls();
     // The tooltips and the right-click menus of the host rows (mainUnitFigures.cpp).
     void ConnectFigures();
@@ -126,6 +124,8 @@ private:
     int FToolTipHost = 0;
     QPoint FToolTipPos;
 
+    // The widgets in the controls table's order.
+    std::vector<QWidget*> FWidgets;
     std::array<QCheckBox*, kHosts> CheckBox{};
     std::array<QLineEdit*, kHosts> EditClient{};
     std::array<QComboBox*, kHosts> ComboBox{};
@@ -137,6 +137,5 @@ private:
     QCheckBox* CheckBoxRecEnable = nullptr;
     QCheckBox* logCheckBox = nullptr;
     QPlainTextEdit* logMemo = nullptr;
-    QCheckBox* CheckBoxTxtOut = nullptr;
     std::array<QLabel*, 8> LabelDmx{};
 };

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "app/MainFormControls.h"
@@ -122,6 +124,7 @@ void TmainForm::BuildControls() {
 
     for (const tess::TControlSpec& control : tess::MainFormControls()) {
         QWidget* widget = MakeWidget(control, this);
+        FWidgets.push_back(widget);
         const std::string_view name = control.Name;
         if (int host = HostOf(name, "CheckBox"); host >= 0) {
             CheckBox[host] = static_cast<QCheckBox*>(widget);
@@ -146,8 +149,6 @@ void TmainForm::BuildControls() {
             logCheckBox = static_cast<QCheckBox*>(widget);
         } else if (name == "logMemo") {
             logMemo = static_cast<QPlainTextEdit*>(widget);
-        } else if (name == "CheckBoxTxtOut") {
-            CheckBoxTxtOut = static_cast<QCheckBox*>(widget);
         }
     }
 
@@ -161,6 +162,14 @@ void TmainForm::BuildControls() {
     tmrSend = new QTimer(this);
     tmrSend->setObjectName(QStringLiteral("tmrSend"));
     tmrSend->setTimerType(Qt::PreciseTimer);
+}
+
+QWidget* TmainForm::Widget(const tess::TControlSpec& control) const {
+    const std::span<const tess::TControlSpec> table = tess::MainFormControls();
+    for (std::size_t i = 0; i < table.size() && i < FWidgets.size(); ++i) {
+        if (table[i].Id == control.Id) return FWidgets[i];
+    }
+    return nullptr;
 }
 
 void TmainForm::ConnectControls() {

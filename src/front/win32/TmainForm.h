@@ -48,10 +48,17 @@ public:
     // Once: hides the window, runs the core's shutdown and drops the tasks still queued.
     void Shutdown();
 
+    // --- TControlAccess: a control's value by its entry in the controls table
+    bool Checked(const TControlSpec& control) const override;
+    void SetChecked(const TControlSpec& control, bool checked) override;
+    int ItemIndex(const TControlSpec& control) const override;
+    void SetItemIndex(const TControlSpec& control, int index) override;
+    std::string Text(const TControlSpec& control) const override;
+    void SetText(const TControlSpec& control, const std::string& text) override;
+    TWindowPosition WindowPosition() const override;
+    void MoveWindow(TWindowPosition position) override;
+
     // --- TServerFront
-    THostPanelSnapshot ReadPanel() const override;
-    void ApplySettings(const TSettings& settings) override;
-    void GatherSettings(TSettings& settings) const override;
     void SetWindowHeight(int height) override;
     void SetAddressesEditable(bool editable) override;
     void PaintLink(int host, bool green) override;
@@ -124,8 +131,7 @@ private:
     std::array<HWND, 4> FEditName{};
     std::array<bool, 4> FGreen{};
     std::array<HWND, 8> FLabelDmx{};
-    HWND FTcp = nullptr, FUdp = nullptr, FRecEnable = nullptr, FLogBox = nullptr;
-    HWND FTxtOut = nullptr, FLabelPort = nullptr, FMemo = nullptr;
+    HWND FRecEnable = nullptr, FLogBox = nullptr, FLabelPort = nullptr, FMemo = nullptr;
 
     std::unique_ptr<TLogView> FLogView;
     std::unique_ptr<TErrorReportWindow> FErrorReport;

@@ -1,9 +1,10 @@
 // TmainForm: the window's controls built from the controls table, their fonts, hints,
-// colours and cursors, and the settings read from and written to them.
+// colours and cursors, and the control accessor the binding table reads and sets them by.
 #include "front/win32/TmainForm.h"
 
 #include <commctrl.h>
 
+#include <cstddef>
 #include <string>
 
 #include "app/MainFormControls.h"
@@ -15,8 +16,9 @@ namespace {
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kGreen = RGB(0, 128, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
-// The drop-down list's height below a selector: room for the eight items.
-constexpr int kDropDownHeight = 180;
+// The drop-down list's height below a selector: room for its items, 22.5 px an item (180
+// for eight).
+int DropDownHeight(std::size_t items) { return static_cast<int>(items) * 45 / 2; }
 
 const char* ClassOf(TControlKind kind) {
     switch (kind) {
@@ -51,7 +53,7 @@ DWORD StyleOf(const TControlSpec& entry) {
     return style;
 }
 
-std::string Text(HWND control) {
+std::string WindowText(HWND control) {
     const int length = ::GetWindowTextLengthA(control);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     const int copied = ::GetWindowTextA(control, text.data(), length + 1);
@@ -59,11 +61,11 @@ std::string Text(HWND control) {
     return text;
 }
 
-bool Checked(HWND button) {
+bool ButtonChecked(HWND button) {
     return ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void SetChecked(HWND button, bool checked) {
+void SetButtonChecked(HWND button, bool checked) {
     ::SendMessageA(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -106,8 +108,9 @@ void TmainForm::BuildControls() {
         // The edges are scaled, not the sizes, so controls that touch at 96 dpi still do.
         const int width = Scale(entry.Left + entry.Width) - Scale(entry.Left);
         const int fieldHeight = Scale(entry.Top + entry.Height) - Scale(entry.Top);
-        const int height = entry.Kind == TControlKind::ComboBox ? Scale(kDropDownHeight)
-                                                               : fieldHeight;
+        const int height = entry.Kind == TControlKind::ComboBox
+                               ? Scale(DropDownHeight(entry.Items.size()))
+                               : fieldHeight;
         const std::string caption(entry.Caption);
         HWND control = ::CreateWindowExA(
             sunken ? WS_EX_CLIENTEDGE : 0, ClassOf(entry.Kind), caption.c_str(), style,
@@ -136,7 +139,7 @@ void TmainForm::BuildControls() {
             }
         }
         if (entry.Kind == TControlKind::CheckBox || entry.Kind == TControlKind::RadioButton) {
-            SetChecked(control, entry.Checked);
+            SetButtonChecked(control, entry.Checked);
         }
         if (!entry.Hint.empty() && FToolTip) {
             const std::string hint(entry.Hint);
@@ -169,11 +172,8 @@ void TmainForm::BuildControls() {
         FEditName[i] = Control(("EditName" + letter).c_str());
     }
     for (int i = 0; i < 8; ++i) FLabelDmx[i] = Control(("LabelDmx" + std::to_string(i + 1)).c_str());
-    FTcp = Control("TCPRadioButton");
-    FUdp = Control("UDPRadioButton");
     FRecEnable = Control("CheckBoxRecEnable");
     FLogBox = Control("logCheckBox");
-    FTxtOut = Control("CheckBoxTxtOut");
     FLabelPort = Control("LabelPort");
     FMemo = Control("logMemo");
     FLogView = std::make_unique<TLogView>(FMemo, kLogViewMaxLines);
@@ -201,43 +201,33 @@ bool TmainForm::WantsHandCursor(HWND control) const {
     return false;
 }
 
-THostPanelSnapshot TmainForm::ReadPanel() const {
-    THostPanelSnapshot panel;
-    for (std::size_t i = 0; i < 4; ++i) {
-        panel.HostEnabled[i] = Checked(FCheckBox[i]);
-        const LRESULT index = ::SendMessageA(FComboBox[i], CB_GETCURSEL, 0, 0);
-        panel.SourceIndex[i] = index == CB_ERR ? -1 : static_cast<int>(index);
-        panel.HostAddress[i] = Text(FEditClient[i]);
-    }
-    panel.TcpChosen = Checked(FTcp);
-    panel.TxtOut = Checked(FTxtOut);
-    return panel;
+bool TmainForm::Checked(const TControlSpec& control) const {
+    return ButtonChecked(::GetDlgItem(FWindow, control.Id));
 }
 
-void TmainForm::ApplySettings(const TSettings& settings) {
-    // The two transport buttons in this order; both off stays possible (it means UDP).
-    SetChecked(FTcp, settings.TCPRadioButton);
-    if (settings.UDPRadioButton) SetChecked(FTcp, false);
-    SetChecked(FUdp, settings.UDPRadioButton);
-    ::SetWindowPos(FWindow, nullptr, settings.mainFormLeft, settings.mainFormTop, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    for (std::size_t i = 0; i < 4; ++i) {
-        ::SetWindowTextA(FEditClient[i], settings.EditClient[i].c_str());
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int index = settings.ComboBox[i];
-        ::SendMessageA(FComboBox[i], CB_SETCURSEL,
-                       static_cast<WPARAM>(index >= 0 && index < 8 ? index : -1), 0);
-    }
-    for (std::size_t i = 0; i < 4; ++i) SetChecked(FCheckBox[i], settings.CheckBox[i]);
-    for (std::size_t i = 0; i < 4; ++i) {
-        ::SetWindowTextA(FEditName[i], settings.EditName[i].c_str());
-    }
+void TmainForm::SetChecked(const TControlSpec& control, bool checked) {
+    // Only this button: an automatic radio button clears its pair on a click, not here.
+    SetButtonChecked(::GetDlgItem(FWindow, control.Id), checked);
 }
 
-void TmainForm::GatherSettings(TSettings& settings) const {
-    settings.TCPRadioButton = Checked(FTcp);
-    settings.UDPRadioButton = Checked(FUdp);
+int TmainForm::ItemIndex(const TControlSpec& control) const {
+    // CB_ERR (nothing selected, or no combo box) is outside every item list.
+    return static_cast<int>(::SendMessageA(::GetDlgItem(FWindow, control.Id), CB_GETCURSEL, 0, 0));
+}
+
+void TmainForm::SetItemIndex(const TControlSpec& control, int index) {
+    ::SendMessageA(::GetDlgItem(FWindow, control.Id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::string TmainForm::Text(const TControlSpec& control) const {
+    return WindowText(::GetDlgItem(FWindow, control.Id));
+}
+
+void TmainForm::SetText(const TControlSpec& control, const std::string& text) {
+    ::SetWindowTextA(::GetDlgItem(FWindow, control.Id), text.c_str());
+}
+
+TWindowPosition TmainForm::WindowPosition() const {
     // Where the window stands when shown normally, also while it is minimised.
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
@@ -247,15 +237,12 @@ void TmainForm::GatherSettings(TSettings& settings) const {
     } else {
         ::GetWindowRect(FWindow, &frame);
     }
-    settings.mainFormTop = frame.top;
-    settings.mainFormLeft = frame.left;
-    for (std::size_t i = 0; i < 4; ++i) {
-        settings.EditClient[i] = Text(FEditClient[i]);
-        const LRESULT index = ::SendMessageA(FComboBox[i], CB_GETCURSEL, 0, 0);
-        settings.ComboBox[i] = index == CB_ERR ? -1 : static_cast<int>(index);
-        settings.CheckBox[i] = Checked(FCheckBox[i]);
-        settings.EditName[i] = Text(FEditName[i]);
-    }
+    return {frame.left, frame.top};
+}
+
+void TmainForm::MoveWindow(TWindowPosition position) {
+    ::SetWindowPos(FWindow, nullptr, position.Left, position.Top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace tess::win32
