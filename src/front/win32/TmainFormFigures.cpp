@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/Lifecycle.h"
 #include "app/Server.h"
 #include "front/win32/TMonitorForm.h"
@@ -93,6 +95,7 @@ bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
             // The tip is being shown: from now on it is refreshed until it is gone.
             ::SetTimer(FWindow, kFiguresTipTimer, kFiguresTipRefreshMs, nullptr);
             FTipText = FServer && host > 0 ? WithCrLf(FServer->HostFiguresText(host)) : "";
+            FitFiguresTip();
             if (header->code == TTN_GETDISPINFOA) {
                 reinterpret_cast<NMTTDISPINFOA*>(header)->lpszText = FTipText.data();
             } else {
@@ -110,6 +113,22 @@ bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
         default:
             return false;
     }
+}
+
+void TmainForm::FitFiguresTip() {
+    // As wide as the text's widest line in the tip's own font, so no line is wrapped or
+    // cut at any scaling; never wider than the screen.
+    HDC dc = ::GetDC(FFiguresTip);
+    if (!dc) return;
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(FFiguresTip, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    RECT box{0, 0, 0, 0};
+    ::DrawTextA(dc, FTipText.c_str(), static_cast<int>(FTipText.size()), &box,
+                DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    if (old) ::SelectObject(dc, old);
+    ::ReleaseDC(FFiguresTip, dc);
+    const int widest = std::min<int>(box.right + Scale(16), ::GetSystemMetrics(SM_CXSCREEN));
+    ::SendMessageA(FFiguresTip, TTM_SETMAXTIPWIDTH, 0, std::max(widest, Scale(480)));
 }
 
 void TmainForm::RefreshFiguresTip() {
