@@ -244,7 +244,8 @@ void TMonitorForm::Paint() {
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(FWindow, &paint);
     ::BitBlt(dc, kGridLeft, FGridTop, kGridWidth, kGridHeight, FGridDc, 0, 0, SRCCOPY);
-    PaintGapChart(dc, FChart, FGaps);
+    RECT overlap{};
+    if (::IntersectRect(&overlap, &paint.rcPaint, &FChart)) PaintGapChart(dc, FChart, FGaps);
     ::EndPaint(FWindow, &paint);
 }
 
