@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tess {
 
@@ -34,6 +35,26 @@ struct THostFiguresSnapshot {
     // Milliseconds since the last good answer; -1 when there was none yet.
     std::int64_t SinceLastGoodMs = -1;
     THostFailure LastFailure = THostFailure::None;
+    // The gaps between this host's frames leaving the program (TCP: the worker's writes;
+    // UDP: the sends) over the last 10 s, in microseconds; Gaps is how many. A gap over
+    // 1.5 ticks is late (none are counted without a tick interval).
+    std::uint32_t Gaps = 0;
+    std::uint32_t MedianGapUs = 0;
+    std::uint32_t P99GapUs = 0;
+    std::uint32_t MaxGapUs = 0;
+    std::uint32_t LateGaps = 0;
+};
+
+// The gaps of the last 10 s one by one, for the monitor's strip chart: oldest first, each
+// with its age at the moment of reading.
+struct THostGapSamples {
+    struct TSample {
+        std::int64_t AgeUs;  // 0 .. 10 s
+        std::uint32_t GapUs;
+    };
+    std::int64_t WindowUs = 10'000'000;
+    std::int64_t TickUs = 0;  // the tick interval; 0: no ticks
+    std::vector<TSample> Samples;
 };
 
 }  // namespace tess

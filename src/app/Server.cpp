@@ -83,7 +83,15 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
           }),
           Gate(std::make_shared<TGate>()) {
         if (!Options.SecondsClock) Options.SecondsClock = DayTimeSecondsNow;
+        if (!Options.MicrosClock) {
+            if (Options.MillisClock) {
+                Options.MicrosClock = [millis = Options.MillisClock] { return millis() * 1000; };
+            } else {
+                Options.MicrosClock = SteadyMicrosNow;
+            }
+        }
         if (!Options.MillisClock) Options.MillisClock = SteadyMillisNow;
+        for (THostFigures& figures : Figures) figures.UseClock(Options.MicrosClock);
         Gate->State = this;
     }
 
@@ -394,14 +402,40 @@ void TServer::SessionEvent(TSessionEvent event) {
 
 THostFiguresSnapshot TServer::HostFigures(int host) const {
     if (!ValidHost(host)) return {};
-    return FState->Figures[host - 1].Read(FState->Options.MillisClock());
+    return FState->Figures[host - 1].Read(FState->Options.MillisClock(),
+                                          FState->Settings.TmrFriq);
+}
+
+THostGapSamples TServer::HostGaps(int host) const {
+    if (!ValidHost(host)) return {};
+    return FState->Figures[host - 1].ReadGaps(FState->Settings.TmrFriq);
 }
 
 std::string TServer::HostFiguresText(int host) const {
     if (!ValidHost(host)) return {};
-    const THostPanelSnapshot panel = FState->Front.ReadPanel();
-    return tess::HostFiguresText(static_cast<char>('A' + host - 1), panel.HostAddress[host - 1],
-                                 panel.TcpChosen, HostFigures(host));
+    const TState& state = *FState;
+    const THostPanelSnapshot panel = state.Front.ReadPanel();
+    const TRunningTransport running =
+        state.SendCycle ? state.SendCycle->Running(host) : TRunningTransport{};
+    return tess::HostFiguresText(static_cast<char>('A' + host - 1), running,
+                                 {panel.HostAddress[host - 1], panel.TcpChosen},
+                                 HostFigures(host));
+}
+
+std::string TServer::HostMonitorText(int host) const {
+    if (!ValidHost(host)) return {};
+    const TState& state = *FState;
+    const int selection = state.Front.ReadPanel().SourceIndex[host - 1];
+    const int first = FirstUniverseOf(selection);
+    const auto items = SelectorItems();
+    const std::string item = selection >= 0 && static_cast<std::size_t>(selection) < items.size()
+                                 ? std::string(items[static_cast<std::size_t>(selection)])
+                                 : std::string();
+    const auto freshness = [&](int universe) {
+        return state.Regions ? state.Regions->Freshness(universe) : TUniverseFreshness{};
+    };
+    return HostFiguresText(host) + "\n" +
+           HostInputText(first, item, freshness(first), freshness(first + 1));
 }
 
 std::size_t TServer::CopyLastFrame(int host, std::span<std::uint8_t> out) const {

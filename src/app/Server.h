@@ -58,6 +58,9 @@ struct TServerOptions {
     std::function<std::int64_t()> SecondsClock;
     // Steady millisecond clock of the delivery figures; empty: the steady clock.
     std::function<std::int64_t()> MillisClock;
+    // Steady microsecond clock of the gaps between frames; empty: MillisClock's time in
+    // microseconds where one is given, else the steady clock.
+    std::function<std::int64_t()> MicrosClock;
     // Called on the UI thread as each step of start-up and shutdown begins (tests watch
     // the order with it). An exception thrown from it at a start-up step or at the save is
     // that step's failure; at the other shutdown steps it is ignored and the step runs.
@@ -110,9 +113,14 @@ public:
 
     // The delivery figures of host 1..4 now (all zero for another number); any thread.
     THostFiguresSnapshot HostFigures(int host) const;
-    // The same as the lines both windows show, headed by the host's letter, address and
-    // transport; UI thread.
+    // The same as the lines both windows show, headed by the host's letter and the
+    // endpoint and transport that run (and what the panel would change); UI thread.
     std::string HostFiguresText(int host) const;
+    // The monitor's lines: the figures, then whether the universes of the host's
+    // selection are fresh; UI thread.
+    std::string HostMonitorText(int host) const;
+    // The gaps of host 1..4's last 10 s for the monitor's strip chart; any thread.
+    THostGapSamples HostGaps(int host) const;
     // UI thread: copies host 1..4's last sealed frame (its frame bytes, without checksum
     // or send time) into `out`, as much as fits; returns the bytes copied (0 without a
     // send cycle). The copy is the tick's own buffer read between ticks, never one a

@@ -97,6 +97,10 @@ void AssembleHost(TFrameBuffer& frame, bool hostA, int selection, const TUnivers
 
 }  // namespace
 
+int FirstUniverseOf(int selection) {
+    return selection >= kDmx1Dmx2 && selection <= kDmx7Dmx8 ? 2 * selection - 1 : 0;
+}
+
 void CarryData(TFrameBuffers& frames, const TSelections& selections,
                const TUniverseTexts& texts) {
     for (int host = 0; host < kHostCount; ++host)

@@ -28,6 +28,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The first of the two universes (1, 3, 5 or 7) selector item `selection` carries, or 0
+// for a test pattern and for nothing selected.
+int FirstUniverseOf(int selection);
+
 // One tick's assembly, host A then B, C, D. Throws EConvertError at the first bad pair,
 // after the bytes before it have been written.
 void CarryData(TFrameBuffers& frames, const TSelections& selections,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/UniverseFreshness.h"
 #include "input/FrameAssembly.h"
 
 namespace tess {
@@ -39,7 +40,12 @@ public:
     // gives the empty text. Once every kFollowInterval it first looks whether a publisher
     // removed and made a name anew, and then reads the new region (no message: this is
     // not start-up); one made anew by another user reads empty.
+    // Each text is also compared with the one read before (its length, then its bytes):
+    // a change is stamped with the read's time, for Freshness.
     void ReadAll(TUniverseTexts& texts);
+    // Universe 1..8 as the last ReadAll found it, measured at the clock's time now
+    // (nothing for another number).
+    TUniverseFreshness Freshness(int universe) const;
     // Unmap and close regions 1..8 in turn (never unlinks them).
     void Close();
 
@@ -49,6 +55,10 @@ private:
     Clock FClock;
     std::chrono::steady_clock::time_point FNextFollow{};
     std::array<std::unique_ptr<NamedRegion>, kUniverseCount> FRegions;
+    // The text each region held at the last change, and when that change was read.
+    std::array<std::string, kUniverseCount> FLastTexts;
+    std::array<std::chrono::steady_clock::time_point, kUniverseCount> FChangedAt{};
+    std::array<bool, kUniverseCount> FEverWritten{};
 };
 
 }  // namespace tess

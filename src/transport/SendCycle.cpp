@@ -142,6 +142,7 @@ void TSendCycle::StartTransport() {
 
     const std::int32_t frameSize = wire::TcpFrameSize(FSettings.PacketSize);
     for (int host = 1; host <= kHostCount; ++host) {
+        FTcpAddress[host - 1] = FPanelNow.HostAddress[host - 1];
         FConnections.push_back(std::make_unique<TClientConnectionThread>(
             FPanelNow.HostAddress[host - 1], FSettings.Port, &FCallback, frameSize, host,
             FSendBuffers[host - 1].data(), FFigures ? &(*FFigures)[host - 1] : nullptr,
@@ -154,6 +155,19 @@ void TSendCycle::StopTransport() {
     FConnections.clear();
     fUDPClient.reset();
     fUDPServer.reset();
+}
+
+TRunningTransport TSendCycle::Running(int host) const {
+    TRunningTransport out;
+    if (host < 1 || host > kHostCount) return out;
+    if (!FConnections.empty()) {
+        out.Kind = TRunningTransport::TKind::Tcp;
+        out.Address = FTcpAddress[host - 1];
+    } else if (fUDPClient) {
+        out.Kind = TRunningTransport::TKind::Udp;
+        out.Address = FPanelNow.HostAddress[host - 1];
+    }
+    return out;
 }
 
 std::intptr_t TSendCycle::ReplyListenerHandle() const {

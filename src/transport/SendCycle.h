@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunningTransport.h"
 #include "platform/Resolve.h"
 
 #include "input/FrameAssembly.h"
@@ -69,6 +70,10 @@ public:
     // Reads the datagrams pending on the listener (a bounded number per call).
     void HandleReplies();
 
+    // What runs for host 1..4: TCP to the address its worker was made with, UDP to the
+    // address of the last tick's panel, or nothing before a transport started.
+    TRunningTransport Running(int host) const;
+
     const TFrameBuffers& Frames() const { return FFrames; }
     const std::array<TSendBuffer, kHostCount>& SendBuffers() const { return FSendBuffers; }
     // The frame bytes of each send buffer (P, capped).
@@ -89,6 +94,8 @@ private:
     TFrameBuffers FFrames{};
     std::array<TSendBuffer, kHostCount> FSendBuffers{};
     std::vector<std::unique_ptr<TClientConnectionThread>> FConnections;
+    // The address each worker was made with.
+    std::array<std::string, kHostCount> FTcpAddress;
     std::unique_ptr<TUdpClient> fUDPClient;
     std::unique_ptr<TUdpServer> fUDPServer;
     THostFiguresSet* FFigures;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -13,7 +14,31 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::uint64_t kRoundTripBits = 24;
 constexpr std::uint64_t kRoundTripMask = (std::uint64_t{1} << kRoundTripBits) - 1;
 
+// One packed sample: time in ms (0 reads as empty, so 0 is kept as 1) and a value in µs.
+std::uint64_t Pack(std::int64_t atMs, std::int64_t valueUs) {
+    const std::uint64_t value =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(valueUs), kRoundTripMask);
+    const std::uint64_t at = std::max<std::uint64_t>(static_cast<std::uint64_t>(atMs), 1);
+    return (at << kRoundTripBits) | value;
+}
+
+// Nearest rank: the smallest value with at least `percent` % of the values at or below it.
+std::uint32_t Percentile(std::vector<std::uint32_t>& values, std::size_t percent) {
+    const std::size_t rank = (values.size() * percent + 99) / 100;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank == 0 ? 0 : rank - 1);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
 }  // namespace
+
+std::int64_t SteadyMicrosNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void THostFigures::UseClock(TMicrosClock clock) { FClock = std::move(clock); }
 
 std::int64_t SteadyMillisNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,6 +64,14 @@ void THostFigures::FrameSent(std::int64_t nowMs) {
     slot.Sent.store(slot.Sent.load(kRelaxed) + 1, kRelaxed);
     FSent.store(FSent.load(kRelaxed) + 1, kRelaxed);
     FLastSentMs.store(nowMs, kRelaxed);
+
+    const std::int64_t nowUs = NowUs();
+    const std::int64_t lastUs = FLastFrameUs.load(kRelaxed);
+    FLastFrameUs.store(nowUs, kRelaxed);
+    if (lastUs < 0 || nowUs < lastUs || nowUs < 0) return;
+    const std::uint64_t next = FGapNext.load(kRelaxed);
+    FGapRing[next % kRingSize].store(Pack(nowUs / 1000, nowUs - lastUs), kRelaxed);
+    FGapNext.store(next + 1, kRelaxed);
 }
 
 void THostFigures::Acknowledged(std::int64_t nowMs, std::int64_t roundTripUs) {
@@ -51,10 +84,8 @@ void THostFigures::Acknowledged(std::int64_t nowMs, std::int64_t roundTripUs) {
     const std::uint64_t trip =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(roundTripUs), kRoundTripMask);
     FLastRoundTripUs.store(static_cast<std::uint32_t>(trip), kRelaxed);
-    // Time 0 would read as an empty slot: a sample at 0 ms is kept as 1 ms.
-    const std::uint64_t at = std::max<std::uint64_t>(static_cast<std::uint64_t>(nowMs), 1);
     const std::uint64_t next = FRingNext.load(kRelaxed);
-    FRing[next % kRingSize].store((at << kRoundTripBits) | trip, kRelaxed);
+    FRing[next % kRingSize].store(Pack(nowMs, roundTripUs), kRelaxed);
     FRingNext.store(next + 1, kRelaxed);
 }
 
@@ -66,7 +97,35 @@ void THostFigures::Disconnected() {
 
 void THostFigures::Failed(THostFailure failure) { FLastFailure.store(failure, kRelaxed); }
 
-THostFiguresSnapshot THostFigures::Read(std::int64_t nowMs) const {
+template <typename Sample>
+void THostFigures::EachGap(std::int64_t nowUs, Sample&& sample) const {
+    const std::int64_t nowMs = nowUs / 1000;
+    const std::int64_t since = nowMs - kGapWindowMs;
+    // From the oldest slot to the newest; a slot the writer fills meanwhile is read as it
+    // is (one frame more or less), and one outside the window is left out.
+    const std::uint64_t next = FGapNext.load(kRelaxed);
+    for (std::size_t i = 0; i < kRingSize; ++i) {
+        const std::uint64_t packed = FGapRing[(next + i) % kRingSize].load(kRelaxed);
+        if (packed == 0) continue;
+        const auto at = static_cast<std::int64_t>(packed >> kRoundTripBits);
+        if (at <= since || at > nowMs) continue;
+        sample(at, static_cast<std::uint32_t>(packed & kRoundTripMask));
+    }
+}
+
+THostGapSamples THostFigures::ReadGaps(std::int64_t tickMs) const {
+    THostGapSamples out;
+    out.WindowUs = kGapWindowMs * 1000;
+    out.TickUs = std::max<std::int64_t>(tickMs, 0) * 1000;
+    out.Samples.reserve(kRingSize);
+    const std::int64_t nowUs = NowUs();
+    EachGap(nowUs, [&](std::int64_t atMs, std::uint32_t gapUs) {
+        out.Samples.push_back({std::max<std::int64_t>(nowUs - atMs * 1000, 0), gapUs});
+    });
+    return out;
+}
+
+THostFiguresSnapshot THostFigures::Read(std::int64_t nowMs, std::int64_t tickMs) const {
     THostFiguresSnapshot out;
     const std::int64_t lastSecond = nowMs / 1000 - 1;
     for (const TSecond& slot : FSeconds) {
@@ -106,6 +165,23 @@ THostFiguresSnapshot THostFigures::Read(std::int64_t nowMs) const {
         std::nth_element(trips.begin(), middle, trips.end());
         out.MedianRoundTripUs = *middle;
         out.MaxRoundTripUs = *std::max_element(trips.begin(), trips.end());
+    }
+
+    // The same vector holds the gaps now.
+    std::vector<std::uint32_t>& gaps = trips;
+    gaps.clear();
+    const std::int64_t lateUs = tickMs > 0 ? tickMs * 1500 : 0;
+    EachGap(NowUs(), [&](std::int64_t, std::uint32_t gapUs) {
+        gaps.push_back(gapUs);
+        if (lateUs > 0 && gapUs > lateUs) ++out.LateGaps;
+    });
+    out.Gaps = static_cast<std::uint32_t>(gaps.size());
+    if (!gaps.empty()) {
+        out.MaxGapUs = *std::max_element(gaps.begin(), gaps.end());
+        out.P99GapUs = Percentile(gaps, 99);
+        const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+        std::nth_element(gaps.begin(), middle, gaps.end());
+        out.MedianGapUs = *middle;
     }
     return out;
 }

@@ -1,4 +1,4 @@
-// HostFiguresText: a host's delivery figures as the lines both windows show.
+// HostFiguresText: a host's delivery figures and input freshness as the lines both windows show.
 #include "ui/HostFiguresText.h"
 
 #include <cstdio>
@@ -24,16 +24,49 @@ std::string Since(std::int64_t ms) {
     return text;
 }
 
-}  // namespace
-
-std::string HostFiguresText(char hostLetter, const std::string& address, bool tcp,
-                            const THostFiguresSnapshot& f) {
+std::string Heading(char hostLetter, const TRunningTransport& running,
+                    const THostPanelEndpoint& panel) {
     std::string text = "Host ";
     text += hostLetter;
-    text += ": " + address + (tcp ? " (TCP)" : " (UDP)") + "\n";
+    text += ": ";
+    using K = TRunningTransport::TKind;
+    if (running.Kind == K::None)
+        return text + panel.Address + (panel.Tcp ? " (TCP)" : " (UDP)") + "; no transport runs";
+    const bool tcp = running.Kind == K::Tcp;
+    const bool otherTransport = tcp != panel.Tcp;
+    const bool otherAddress = running.Address != panel.Address;
+    if (!otherTransport && !otherAddress) return text + running.Address + (tcp ? " (TCP)" : " (UDP)");
+    text += (tcp ? "TCP to " : "UDP to ") + running.Address + "; ";
+    const char* chosen = panel.Tcp ? "TCP" : "UDP";
+    if (otherTransport && otherAddress) {
+        text += chosen;
+        text += " and the new address are used from the next start";
+    } else if (otherTransport) {
+        text += chosen;
+        text += " is used from the next start";
+    } else {
+        text += "the new address is used from the next start";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string HostFiguresText(char hostLetter, const TRunningTransport& running,
+                            const THostPanelEndpoint& panel, const THostFiguresSnapshot& f) {
+    const bool tcp = running.Kind == TRunningTransport::TKind::None
+                         ? panel.Tcp
+                         : running.Kind == TRunningTransport::TKind::Tcp;
+    std::string text = Heading(hostLetter, running, panel) + "\n";
     text += (tcp ? "Frames sent " : "Datagrams sent ") + std::to_string(f.SentPerSecond) +
             "/s, " + (tcp ? "acknowledged " : "replies ") + std::to_string(f.AckedPerSecond) +
             "/s\n";
+    if (f.Gaps == 0) {
+        text += "Gaps: none in the last 10 s\n";
+    } else {
+        text += "Gaps " + Millis(f.MedianGapUs) + " median, " + Millis(f.P99GapUs) + " p99, " +
+                Millis(f.MaxGapUs) + " largest, " + std::to_string(f.LateGaps) + " late (10 s)\n";
+    }
     if (f.RoundTrips == 0) {
         text += "Round trip: none in the last 10 s\n";
     } else {
@@ -49,6 +82,24 @@ std::string HostFiguresText(char hostLetter, const std::string& address, bool tc
     text += "Last failure: ";
     text += f.LastFailure == THostFailure::None ? "none" : HostFailureText(f.LastFailure);
     return text;
+}
+
+std::string UniverseFreshnessText(int universe, const TUniverseFreshness& f) {
+    std::string text = "Universe " + std::to_string(universe) + ": ";
+    text += f.HasText ? std::to_string(f.Channels) + (f.Channels == 1 ? " channel" : " channels")
+                      : std::string("empty");
+    text += f.SinceChangeMs < 0 ? ", nothing written yet" : ", changed " + Since(f.SinceChangeMs);
+    return text;
+}
+
+std::string HostInputText(int firstUniverse, const std::string& selectionItem,
+                          const TUniverseFreshness& first, const TUniverseFreshness& second) {
+    if (firstUniverse > 0) {
+        return UniverseFreshnessText(firstUniverse, first) + "\n" +
+               UniverseFreshnessText(firstUniverse + 1, second);
+    }
+    if (selectionItem.empty()) return "No universes: nothing selected";
+    return "No universes: " + selectionItem + " is a test pattern";
 }
 
 }  // namespace tess

@@ -274,6 +274,50 @@ TEST_F(UniverseRegionsFollowTest, ARegionMadeAnewIsReadFromTheNextLookAtTheNames
     EXPECT_TRUE(FMessages.empty());  // following is not start-up: never a message
 }
 
+TEST_F(UniverseRegionsFollowTest, FreshnessTellsEmptyFromWrittenAndTimesTheLastChange) {
+    using std::chrono::milliseconds;
+    const int fd = MakeRegion(FNames(1), 4096, std::string(1024, 'A') + '\0');
+    TUniverseRegions regions = MakeClockedRegions();
+    regions.Open();
+    TUniverseTexts texts;
+    regions.ReadAll(texts);
+    TUniverseFreshness one = regions.Freshness(1);
+    EXPECT_TRUE(one.HasText);
+    EXPECT_EQ(one.Channels, 512u);
+    EXPECT_EQ(one.SinceChangeMs, 0);
+    const TUniverseFreshness two = regions.Freshness(2);
+    EXPECT_FALSE(two.HasText);
+    EXPECT_EQ(two.SinceChangeMs, -1);  // nothing written yet
+
+    // The same text read again is no change; the time since grows.
+    FNow += milliseconds(700);
+    regions.ReadAll(texts);
+    FNow += milliseconds(300);
+    EXPECT_EQ(regions.Freshness(1).SinceChangeMs, 1000);
+    // One character changed is: counted from the read that saw it.
+    std::string text = std::string(1023, 'A') + "B";
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+    regions.ReadAll(texts);
+    FNow += milliseconds(250);
+    EXPECT_EQ(regions.Freshness(1).SinceChangeMs, 250);
+    // A shorter text is a change too, and so is an emptied region.
+    ASSERT_EQ(pwrite(fd, "0A0B\0", 5, 0), 5);
+    regions.ReadAll(texts);
+    one = regions.Freshness(1);
+    EXPECT_EQ(one.Channels, 2u);
+    EXPECT_EQ(one.SinceChangeMs, 0);
+    ASSERT_EQ(pwrite(fd, "\0", 1, 0), 1);
+    FNow += milliseconds(100);
+    regions.ReadAll(texts);
+    FNow += milliseconds(1500);
+    one = regions.Freshness(1);
+    EXPECT_FALSE(one.HasText);
+    EXPECT_EQ(one.SinceChangeMs, 1500);
+    EXPECT_EQ(regions.Freshness(0).SinceChangeMs, -1);
+    EXPECT_EQ(regions.Freshness(9).SinceChangeMs, -1);
+    close(fd);
+}
+
 TEST_F(UniverseRegionsFollowTest, AnotherUsersRegionIsNeverRead) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a region to another user";
     Remake(FNames(3), "0A0B");

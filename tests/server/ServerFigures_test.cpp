@@ -41,6 +41,81 @@ TEST_F(ServerFigures, AnEchoingTcpHostsFiguresAndTextShowItsFrames) {
     FServer->FormDestroy();
 }
 
+TEST_F(ServerFigures, TheHeadingNamesTheTransportThatRunsNotThePanel) {
+    LoopbackTcpHost host("127.0.0.71");
+    WriteText(IniPath(), "[MainData]\nTmrFriq=60000\nPacketSize=16\nPort=" + host.PortText() +
+                             "\n[Hosts]\nEditClientA=127.0.0.71\n[Sending]\nCheckBoxA=1\n");
+    FServer = std::make_unique<TServer>(FFront, Options());
+    FServer->FormCreate();
+    const auto heading = [&] {
+        const std::string text = FServer->HostFiguresText(1);
+        return text.substr(0, text.find('\n'));
+    };
+    EXPECT_EQ(heading(), "Host A: 127.0.0.71 (TCP)");
+    // The operator edits the address (Rec Enable on) and clicks "UDP": the worker still
+    // runs to the address it was made with until the next start.
+    FFront.panel.HostAddress[0] = "127.0.0.72";
+    EXPECT_EQ(heading(), "Host A: TCP to 127.0.0.71; the new address is used from the next start");
+    FFront.panel.TcpChosen = false;
+    const std::string both = FServer->HostFiguresText(1);
+    EXPECT_EQ(both.rfind("Host A: TCP to 127.0.0.71; UDP and the new address are used from the "
+                         "next start\nFrames sent ",
+                         0),
+              0u)
+        << both;
+    FFront.panel.HostAddress[0] = "127.0.0.71";
+    EXPECT_EQ(heading(), "Host A: TCP to 127.0.0.71; UDP is used from the next start");
+    FServer->FormDestroy();
+}
+
+TEST_F(ServerFigures, TheMonitorTellsWhetherTheSelectionsUniversesAreFresh) {
+    TServer& server = Start(QuietIni());  // host A: DMX1-DMX2
+    Publish(1, "FF00");
+    server.tmrSendTimer();
+    const std::string text = server.HostMonitorText(1);
+    EXPECT_EQ(text.rfind(server.HostFiguresText(1) + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nUniverse 1: 2 channels, changed "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nUniverse 2: empty, nothing written yet"), std::string::npos) << text;
+    // A pattern carries no universes, and says so.
+    FFront.panel.SourceIndex[0] = 5;
+    EXPECT_NE(server.HostMonitorText(1).find("\nNo universes: RND is a test pattern"),
+              std::string::npos);
+    FFront.panel.SourceIndex[0] = -1;
+    EXPECT_NE(server.HostMonitorText(1).find("\nNo universes: nothing selected"),
+              std::string::npos);
+    EXPECT_EQ(server.HostMonitorText(0), "");
+    server.FormDestroy();
+}
+
+TEST_F(ServerFigures, TheGapsFollowTheFramesOnTheFiguresClock) {
+    std::atomic<std::int64_t> millis{50'000};
+    TServerOptions options = Options();
+    options.MillisClock = [&millis] { return millis.load(); };
+    WriteText(IniPath(), QuietIni());
+    FServer = std::make_unique<TServer>(FFront, options);
+    FServer->FormCreate();
+    // Sends 20, 20 and 45 ms apart on the figures' clock; the settings' tick of 60 s
+    // makes none of them late.
+    for (const std::int64_t at : {50'000, 50'020, 50'040, 50'085}) {
+        millis = at;
+        FServer->tmrSendTimer();
+    }
+    const THostFiguresSnapshot a = FServer->HostFigures(1);
+    EXPECT_EQ(a.Gaps, 3u);
+    EXPECT_EQ(a.MedianGapUs, 20'000u);
+    EXPECT_EQ(a.MaxGapUs, 45'000u);
+    EXPECT_EQ(a.LateGaps, 0u);
+    const THostGapSamples gaps = FServer->HostGaps(1);
+    EXPECT_EQ(gaps.TickUs, 60'000'000);
+    ASSERT_EQ(gaps.Samples.size(), 3u);
+    EXPECT_EQ(gaps.Samples.back().GapUs, 45'000u);
+    EXPECT_NE(FServer->HostFiguresText(1).find(
+                  "\nGaps 20.0 ms median, 45.0 ms p99, 45.0 ms largest, 0 late (10 s)\n"),
+              std::string::npos)
+        << FServer->HostFiguresText(1);
+    FServer->FormDestroy();
+}
+
 TEST_F(ServerFigures, TheMonitorsCopyIsTheLastSealedFrame) {
     TServer& server = Start(QuietIni());
     std::string universe1(1024, '0');

@@ -75,13 +75,18 @@ private:
     int FUps = 0;
 };
 
-TEST(FrameAllocation, AWorkerSendsFramesAndTakesEchoesWithoutAllocating) {
+// Without figures, and counting into figures (rates, gaps and round trips) on the steady
+// clocks, as the program does.
+class FrameAllocationWorker : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FrameAllocationWorker, AWorkerSendsFramesAndTakesEchoesWithoutAllocating) {
     LoopbackTcpHost host("127.0.0.71");
     WatchingCallback callback;
+    tess::THostFigures figures;
     const std::vector<std::uint8_t> source{0x01, 0x02, 0x03, 0x04, 0x0A};
     auto worker = std::make_unique<TClientConnectionThread>(
         host.Address(), host.Port(), &callback, static_cast<std::int32_t>(source.size()), 1,
-        source.data());
+        source.data(), GetParam() ? &figures : nullptr);
     worker->PostFrame();
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
@@ -100,7 +105,15 @@ TEST(FrameAllocation, AWorkerSendsFramesAndTakesEchoesWithoutAllocating) {
     EXPECT_EQ(gAllocations.load(), 0);
     gWatched.store(0);
     worker.reset();
+    if (GetParam()) {
+        EXPECT_EQ(figures.Read(tess::SteadyMillisNow()).Gaps, 20u);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameAllocation, FrameAllocationWorker, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "CountingFigures" : "WithoutFigures";
+                         });
 
 // The panel the tick reads, without keeping its log lines.
 class QuietPanel : public tess::test::TestHostPanel {

@@ -1,6 +1,7 @@
 // Tests of one host's delivery figures over a set clock.
 #include "transport/THostFigures.h"
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,106 @@ TEST(HostFiguresTest, TheWorkersFailureStandsUntilTheNextGoodAnswer) {
         EXPECT_EQ(figures.Read(5100).LastFailure, THostFailure::None);
         EXPECT_EQ(figures.Read(5100).Connects, 1u);
     }
+}
+
+// A figures object whose gaps run on a set microsecond clock.
+class HostGapsTest : public ::testing::Test {
+protected:
+    HostGapsTest() { figures.UseClock([this] { return nowUs; }); }
+
+    // A frame leaves at `atUs`; the rates' clock reads the same moment in milliseconds.
+    void FrameAt(std::int64_t atUs) {
+        nowUs = atUs;
+        figures.FrameSent(atUs / 1000);
+    }
+    THostFiguresSnapshot ReadAt(std::int64_t atUs, std::int64_t tickMs = 20) {
+        nowUs = atUs;
+        return figures.Read(atUs / 1000, tickMs);
+    }
+
+    THostFigures figures;
+    std::int64_t nowUs = 0;
+};
+
+TEST_F(HostGapsTest, MedianP99LargestAndLateOverTheLastTenSeconds) {
+    // 200 gaps at 1 s + 20 ms steps: 190 of 20.0 ms, then 5 of 25 ms, 3 of 31 ms (late
+    // over 30 ms), one of 29.9 ms and one of 60 ms. The first frame has no gap.
+    std::int64_t t = 1'000'000;
+    FrameAt(t);
+    const auto gap = [&](std::int64_t us) { FrameAt(t += us); };
+    for (int i = 0; i < 190; ++i) gap(20'000);
+    for (int i = 0; i < 5; ++i) gap(25'000);
+    for (int i = 0; i < 3; ++i) gap(31'000);
+    gap(29'900);
+    gap(60'000);
+    const THostFiguresSnapshot now = ReadAt(t + 5'000);
+    EXPECT_EQ(now.Gaps, 200u);
+    EXPECT_EQ(now.MedianGapUs, 20'000u);
+    // Nearest rank 198 of 200: the third 31 ms gap.
+    EXPECT_EQ(now.P99GapUs, 31'000u);
+    EXPECT_EQ(now.MaxGapUs, 60'000u);
+    EXPECT_EQ(now.LateGaps, 4u);
+    // Without a tick interval none is late; with 30 ms ticks only the 60 ms gap is, and
+    // with 40 ms ticks none: a gap of exactly 1.5 ticks is not late.
+    EXPECT_EQ(ReadAt(t + 5'000, 0).LateGaps, 0u);
+    EXPECT_EQ(ReadAt(t + 5'000, 30).LateGaps, 1u);
+    EXPECT_EQ(ReadAt(t + 5'000, 40).LateGaps, 0u);
+}
+
+TEST_F(HostGapsTest, TheWindowSlidesAndAStutterLeavesItAfterTenSeconds) {
+    std::int64_t t = 0;
+    FrameAt(t);
+    for (int i = 0; i < 100; ++i) FrameAt(t += 20'000);  // 0.02 .. 2.0 s
+    FrameAt(t += 218'000);                                 // a stutter, at 2.218 s
+    for (int i = 0; i < 300; ++i) FrameAt(t += 20'000);  // to 8.218 s
+    THostFiguresSnapshot now = ReadAt(t);
+    EXPECT_EQ(now.Gaps, 401u);
+    EXPECT_EQ(now.MaxGapUs, 218'000u);
+    EXPECT_EQ(now.LateGaps, 1u);
+    EXPECT_EQ(now.MedianGapUs, 20'000u);
+
+    // At 12.0 s the first 100 gaps and at 12.218 s the stutter have left the window.
+    now = ReadAt(12'000'000);
+    EXPECT_EQ(now.Gaps, 301u);
+    EXPECT_EQ(now.MaxGapUs, 218'000u);
+    now = ReadAt(12'218'000);
+    EXPECT_EQ(now.Gaps, 300u);
+    EXPECT_EQ(now.MaxGapUs, 20'000u);
+    EXPECT_EQ(now.LateGaps, 0u);
+    // Ten seconds after the last frame, nothing is left.
+    now = ReadAt(t + 10'000'000);
+    EXPECT_EQ(now.Gaps, 0u);
+    EXPECT_EQ(now.MaxGapUs, 0u);
+}
+
+TEST_F(HostGapsTest, TheChartsSamplesAreOldestFirstWithTheirAges) {
+    FrameAt(1'000'000);
+    FrameAt(1'020'000);
+    FrameAt(1'045'000);
+    FrameAt(1'065'000);
+    nowUs = 2'065'000;
+    const THostGapSamples gaps = figures.ReadGaps(20);
+    EXPECT_EQ(gaps.TickUs, 20'000);
+    EXPECT_EQ(gaps.WindowUs, 10'000'000);
+    ASSERT_EQ(gaps.Samples.size(), 3u);
+    EXPECT_EQ(gaps.Samples[0].GapUs, 20'000u);
+    EXPECT_EQ(gaps.Samples[1].GapUs, 25'000u);
+    EXPECT_EQ(gaps.Samples[2].GapUs, 20'000u);
+    EXPECT_EQ(gaps.Samples[0].AgeUs, 1'045'000);
+    EXPECT_EQ(gaps.Samples[2].AgeUs, 1'000'000);
+}
+
+TEST_F(HostGapsTest, TheRingKeepsTheNewestGapsWhenFramesComeFast) {
+    // A frame every 2 ms for 6 s: more gaps than the ring holds, in order still.
+    std::int64_t t = 0;
+    for (int i = 0; i < 3000; ++i) FrameAt(t += i < 2500 ? 2'000 : 3'000);
+    nowUs = t;
+    const THostGapSamples gaps = figures.ReadGaps(5);
+    ASSERT_EQ(gaps.Samples.size(), THostFigures::kRingSize);
+    for (std::size_t i = 1; i < gaps.Samples.size(); ++i)
+        ASSERT_GE(gaps.Samples[i - 1].AgeUs, gaps.Samples[i].AgeUs) << i;
+    EXPECT_EQ(gaps.Samples.back().GapUs, 3'000u);
+    EXPECT_EQ(ReadAt(t, 5).MaxGapUs, 3'000u);
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 //   tess-window-driver tooltip LETTER               the pointer on host LETTER's address field:
 //                                                   its figures tooltip; TIPBOX x y w h, INFOBK
 //   tess-window-driver monitor LETTER               "Monitor host LETTER…" by its command: the
-//                                                   monitor; CELLBOX n x y w h of cells 1 and 2
-//   tess-window-driver logview ARGS...          the log view: see DriverLogView.h
+//                                                   monitor; CELLBOX n x y w h of cells 1 and 2,
+//                                                   CHARTBOX x y w h of the gaps' strip chart
+//   tess-window-driver logview ARGS...              the log view: see DriverLogView.h
 //   tess-window-driver phase NAME SECONDS CONTROL    a measured phase (DriverPhases.h), its
 //                                                   begin and end marked in CONTROL
 //   tess-window-driver close INI MARKER             WM_CLOSE
@@ -356,13 +357,37 @@ void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
     }
     log.Check(::GetWindow(monitor, GW_OWNER) == probe.Window(), "the monitor belongs to the main window");
     std::string figures;
+    RECT figuresBox{}, captionBox{}, legendBox{};
     for (HWND child = ::GetWindow(monitor, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         const std::string shown = TWindowProbe::Text(child);
-        if (shown.rfind("Host ", 0) == 0) figures = shown;
+        RECT box{};
+        ::GetWindowRect(child, &box);
+        if (shown.rfind("Host ", 0) == 0) {
+            figures = shown;
+            figuresBox = box;
+        }
+        if (shown.rfind("Gaps between frames", 0) == 0) captionBox = box;
+        if (shown.rfind("Left: the first universe", 0) == 0) legendBox = box;
     }
     log.Check(figures.find(std::string("Host ") + letter + ": ") == 0 &&
                   figures.find("Frames sent ") != std::string::npos,
               "the figures at the top: " + figures.substr(0, figures.find('\r')));
+    const std::size_t gaps = figures.find("\r\nGaps ");
+    log.Check(gaps != std::string::npos && figures.find(" late (10 s)") != std::string::npos,
+              "the gaps line: " + (gaps == std::string::npos
+                                       ? std::string("none")
+                                       : figures.substr(gaps + 2, figures.find('\r', gaps + 2) - gaps - 2)));
+    const std::size_t universe = figures.find("\r\nUniverse 1: ");
+    log.Check(universe != std::string::npos && figures.find("\r\nUniverse 2: ") != std::string::npos,
+              "the freshness lines: " + (universe == std::string::npos
+                                             ? std::string("none")
+                                             : figures.substr(universe + 2, figures.find('\r', universe + 2) - universe - 2)));
+    // Below one another, the figures first: nothing overlaps what follows it.
+    log.Check(figuresBox.bottom <= captionBox.top && captionBox.bottom < legendBox.top,
+              "the figures, the chart's caption and the legend stand below one another");
+    const int gridTop = static_cast<int>(
+        reinterpret_cast<INT_PTR>(::GetPropA(monitor, tess::win32::kMonitorGridTopProperty)));
+    log.Check(gridTop > 0, "the monitor tells where its grid is");
     ::PostMessageA(probe.Window(), WM_COMMAND, command, 0);
     ::Sleep(500);
     int count = 0;
@@ -374,13 +399,17 @@ void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
     // Two refreshes, so the cells show the frame.
     ::Sleep(300);
     for (int cell = 0; cell < 2; ++cell) {
-        const RECT cellBox = tess::win32::TMonitorForm::CellRect(cell);
+        const RECT cellBox = tess::win32::TMonitorForm::CellRect(cell, gridTop);
         // The inner area, without the one-pixel frame at the top and left.
         POINT corner{cellBox.left + 1, cellBox.top + 1};
         ::ClientToScreen(monitor, &corner);
         std::printf("CELLBOX %d %ld %ld %ld %ld\n", cell + 1, corner.x, corner.y,
                     cellBox.right - cellBox.left - 1, cellBox.bottom - cellBox.top - 1);
     }
+    // The strip chart: between its caption and the legend, inside its one-pixel frame.
+    std::printf("CHARTBOX %ld %ld %ld %ld\n", captionBox.left + 1, captionBox.bottom + 3,
+                static_cast<long>(tess::win32::TMonitorForm::kGridWidth - 2),
+                legendBox.top - captionBox.bottom - 12);
 }
 
 // WM_CLOSE, the end of the session, or a cancelled log-off, each checked with hosts.ini.

@@ -2,12 +2,15 @@
 //
 //   xvfb-monitor-shot cells IMAGE LEFT TOP WIDTH HEIGHT
 //   xvfb-monitor-shot tooltip IMAGE MOUSE_X MOUSE_Y
+//   xvfb-monitor-shot chart IMAGE LEFT TOP WIDTH HEIGHT
 //
 // cells: in the monitor's rectangle, finds the grid's top edge (a grey run as wide as a
 // universe's 16 cells) and checks that the first cell is full (white inside) and the second
 // empty (black inside). tooltip: finds the tooltip's light box below and right of the mouse
-// and counts its text lines; the figures of a TCP host are six. Exit status: 0 the shot shows
-// it, 1 it does not, 2 bad arguments or an unreadable image.
+// and counts its text lines; the figures of a TCP host are seven. chart: in the monitor's
+// rectangle, counts the gaps' strip chart's marks (green on time, red late) and finds its
+// tick line (a blue row over them); it shows a steady host when there are marks and the line. Exit
+// status: 0 the shot shows it, 1 it does not, 2 bad arguments or an unreadable image.
 #include <QImage>
 #include <QString>
 
@@ -57,6 +60,32 @@ int Cells(const QImage& image, int left, int top, int width, int height) {
     }
     std::printf("no grid found in %d,%d %dx%d\n", left, top, width, height);
     return 1;
+}
+
+int Chart(const QImage& image, int left, int top, int width, int height) {
+    const auto is = [](QRgb p, int r, int g, int b) {
+        return std::abs(qRed(p) - r) <= 8 && std::abs(qGreen(p) - g) <= 8 &&
+               std::abs(qBlue(p) - b) <= 8;
+    };
+    int onTime = 0, late = 0, longestBlue = 0, lineY = -1;
+    const int right = std::min(left + width, image.width());
+    const int bottom = std::min(top + height, image.height());
+    for (int y = std::max(top, 0); y < bottom; ++y) {
+        int run = 0;
+        for (int x = std::max(left, 0); x < right; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (is(p, 0, 128, 0)) ++onTime;
+            if (is(p, 220, 0, 0)) ++late;
+            run = is(p, 0, 0, 255) ? run + 1 : 0;
+            if (run > longestBlue) {
+                longestBlue = run;
+                lineY = y;
+            }
+        }
+    }
+    std::printf("chart: %d on-time and %d late mark pixels, tick line %d px long at y %d\n",
+                onTime, late, longestBlue, lineY);
+    return onTime >= 45 && longestBlue >= 200 ? 0 : 1;
 }
 
 int ToolTip(const QImage& image, int mouseX, int mouseY) {
@@ -109,6 +138,9 @@ int main(int argc, char** argv) {
     image = image.convertToFormat(QImage::Format_RGB32);
     if (std::strcmp(argv[1], "cells") == 0 && argc == 7)
         return Cells(image, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                     std::atoi(argv[6]));
+    if (std::strcmp(argv[1], "chart") == 0 && argc == 7)
+        return Chart(image, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                      std::atoi(argv[6]));
     if (std::strcmp(argv[1], "tooltip") == 0 && argc == 5)
         return ToolTip(image, std::atoi(argv[3]), std::atoi(argv[4]));

@@ -2,7 +2,8 @@
 # Runs the real server window under Xvfb with one echoing loopback host A and a publisher
 # whose universe 1 has channel 1 at 255 and channel 2 at 0; hovers host A's address field
 # and right-clicks it, and checks on screenshots that the tooltip shows the host's figures
-# and that host A's monitor shows a full first cell and an empty second one.
+# and that host A's monitor shows a full first cell and an empty second one, and the strip
+# chart of its gaps with the tick line.
 #
 #   monitor_under_xvfb.sh SERVER_EXE HOST_EXE PUBLISHER_EXE SHOT_CHECK_EXE ARTIFACT_DIR
 #
@@ -197,5 +198,10 @@ echo "$result"
 import -display "$display" -window "$monitor_id" "$monitor_shot" 2> /dev/null ||
   cp "$scratch/monitor.png" "$monitor_shot"
 [ "$status" -eq 0 ] || fail "host A's monitor does not show channel 1 full and channel 2 empty"
+result=$("$check_exe" chart "$scratch/monitor.png" "$(get 'Absolute upper-left X')" \
+  "$(get 'Absolute upper-left Y')" "$(get Width)" "$(get Height)")
+status=$?
+echo "$result"
+[ "$status" -eq 0 ] || fail "host A's monitor shows no strip chart of its gaps with the tick line"
 echo "monitor: kept as $monitor_shot"
 echo "PASS"

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "front/qt/ChannelGrid.h"
+#include "front/qt/GapChartWidget.h"
 
 TMonitorWindow::TMonitorWindow(tess::TServer& server, int host, QWidget* parent)
     : QWidget(parent, Qt::Window), FServer(server), FHost(host) {
@@ -21,7 +22,15 @@ TMonitorWindow::TMonitorWindow(tess::TServer& server, int host, QWidget* parent)
         this);
     FGrid = new TChannelGrid(this);
     FGrid->setObjectName(QStringLiteral("MonitorGrid"));
+    auto* chartLegend = new QLabel(
+        QStringLiteral("Gaps between frames, last 10 s (newest at the right; blue: the tick, "
+                       "red: late)"),
+        this);
+    FGapChart = new TGapChartWidget(FGrid->width(), this);
+    FGapChart->setObjectName(QStringLiteral("MonitorGapChart"));
     layout->addWidget(FFigures);
+    layout->addWidget(chartLegend);
+    layout->addWidget(FGapChart);
     layout->addWidget(legend);
     layout->addWidget(FGrid);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -35,7 +44,8 @@ TMonitorWindow::TMonitorWindow(tess::TServer& server, int host, QWidget* parent)
 void TMonitorWindow::Refresh() {
     const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
     FGrid->Show(std::span<const std::uint8_t>(FCopy.data(), copied));
-    const QString text = QString::fromStdString(FServer.HostFiguresText(FHost));
+    FGapChart->Show(FServer.HostGaps(FHost));
+    const QString text = QString::fromStdString(FServer.HostMonitorText(FHost));
     if (text != FFigures->text()) FFigures->setText(text);
 }
 

@@ -1,4 +1,4 @@
-// TMonitorWindow: one host's figures and the channels it is sent, refreshed ten times a second.
+// TMonitorWindow: one host's figures, its gaps' strip chart and the channels it is sent, refreshed ten times a second.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +12,7 @@
 class QLabel;
 class QTimer;
 class TChannelGrid;
+class TGapChartWidget;
 
 class TMonitorWindow : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     // One refresh: the figures and a copy of the last sealed frame. The timer calls it.
     void Refresh();
     const TChannelGrid& Grid() const { return *FGrid; }
+    const TGapChartWidget& GapChart() const { return *FGapChart; }
     QString FiguresText() const;
 
 private:
@@ -33,6 +35,7 @@ private:
     int FHost;
     QLabel* FFigures = nullptr;
     TChannelGrid* FGrid = nullptr;
+    TGapChartWidget* FGapChart = nullptr;
     QTimer* FTimer = nullptr;
     std::array<std::uint8_t, tess::TChannelMonitor::kCells> FCopy{};
 };

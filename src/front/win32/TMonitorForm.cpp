@@ -1,11 +1,13 @@
 // TMonitorForm: a monitor window that paints only the cells a refresh changed.
 #include "front/win32/TMonitorForm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
 #include "app/Server.h"
 #include "front/win32/AppIcon.h"
+#include "front/win32/GapChartPaint.h"
 
 namespace tess::win32 {
 
@@ -69,8 +71,20 @@ std::string WithCrLf(const std::string& text) {
 
 }  // namespace
 
-SIZE TMonitorForm::FrameSize() {
-    RECT frame{0, 0, 2 * kMargin + kGridWidth, kGridTop + kGridHeight + kMargin};
+SIZE TMonitorForm::FrameSize(HFONT font) {
+    // What LayOut will give a monitor in this font: ten lines of figures, the chart's caption,
+    // the chart, the legend and the grid (the window grows later if its figures need more).
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    if (old) ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    const int line = std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading);
+    const int spacing = std::max(4, line / 3);
+    const int above = kMargin + 10 * line + spacing + line + 2 + std::max(72, 5 * line) +
+                      spacing + line + 2;
+    RECT frame{0, 0, 2 * kMargin + kGridWidth, above + kGridHeight + kMargin};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
@@ -107,7 +121,10 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, POINT at) 
     for (int i = 0; i < kGridWidth * kGridHeight; ++i) FGridPixels[i] = facePixel;
 
     RegisterClassOnce(instance, &WindowProc);
-    const SIZE size = FrameSize();
+    FFont = font;
+    // The grid alone at first; LayOut below gives the figures and the chart their room.
+    RECT frame{0, 0, 2 * kMargin + kGridWidth, 2 * kMargin + kGridHeight};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     const char letter = static_cast<char>('A' + FHost - 1);
     const std::string title = std::string("Monitor host ") + letter;
     HWND made = ::CreateWindowExA(0, kMonitorWindowClass, title.c_str(), kStyle, at.x, at.y,
@@ -118,17 +135,19 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, POINT at) 
         return false;
     }
     FReady = true;
-    FFigures = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                 kMargin, kMargin, kGridWidth, kFiguresHeight - 22, FWindow,
-                                 nullptr, instance, nullptr);
-    HWND legend = ::CreateWindowExA(
-        0, "STATIC",
-        "Left: the first universe, right: the second; channel 1 at the top left, 16 channels a row",
-        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin, kMargin + kFiguresHeight - 20,
-        kGridWidth, 18, FWindow, nullptr, instance, nullptr);
-    for (HWND child : {FFigures, legend}) {
+    const auto label = [&](const char* text) {
+        HWND child = ::CreateWindowExA(0, "STATIC", text,
+                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
+                                       kMargin, kGridWidth, kCellHeight, FWindow, nullptr,
+                                       instance, nullptr);
         if (child) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    }
+        return child;
+    };
+    FFigures = label("");
+    FChartCaption = label(
+        "Gaps between frames, last 10 s (newest at the right; blue: the tick, red: late)");
+    FLegend = label(
+        "Left: the first universe, right: the second; channel 1 at the top left, 16 channels a row");
     Refresh();
     ::SetTimer(FWindow, kRefreshTimer, kRefreshMs, nullptr);
     ::ShowWindow(FWindow, SW_SHOWNORMAL);
@@ -165,9 +184,9 @@ void TMonitorForm::Refresh() {
         FModel.Update(std::span<const std::uint8_t>(FCopy.data(), copied));
     ::GdiFlush();
     for (int cell : changed) {
-        const RECT box = CellRect(cell);
+        const RECT box = CellRect(cell, FGridTop);
         const int left = box.left - kGridLeft;
-        const int top = box.top - kGridTop;
+        const int top = box.top - FGridTop;
         const std::uint32_t* from = FAtlasPixels + FModel.Value(cell) * kCellWidth;
         for (int y = 0; y < kCellHeight; ++y) {
             std::memcpy(FGridPixels + (top + y) * kGridWidth + left, from + y * kAtlasWidth,
@@ -176,20 +195,75 @@ void TMonitorForm::Refresh() {
         if (changed.size() < kWholeGridFrom) ::InvalidateRect(FWindow, &box, FALSE);
     }
     if (changed.size() >= kWholeGridFrom) {
-        RECT grid{kGridLeft, kGridTop, kGridLeft + kGridWidth, kGridTop + kGridHeight};
+        RECT grid{kGridLeft, FGridTop, kGridLeft + kGridWidth, FGridTop + kGridHeight};
         ::InvalidateRect(FWindow, &grid, FALSE);
     }
-    const std::string text = WithCrLf(FServer.HostFiguresText(FHost));
+    FGaps = FServer.HostGaps(FHost);
+    ::InvalidateRect(FWindow, &FChart, FALSE);
+    const std::string text = WithCrLf(FServer.HostMonitorText(FHost));
     if (text != FFiguresText) {
         FFiguresText = text;
+        LayOut(FFiguresText);
         ::SetWindowTextA(FFigures, FFiguresText.c_str());
     }
+}
+
+void TMonitorForm::LayOut(const std::string& figures) {
+    HDC dc = ::GetDC(FWindow);
+    HGDIOBJ old = ::SelectObject(dc, FFont);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    const int line = metrics.tmHeight + metrics.tmExternalLeading;
+    // The room each text needs in this font: the widest line, and its lines' height.
+    const auto measure = [&](const std::string& text) {
+        RECT box{0, 0, 0, 0};
+        ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box,
+                    DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+        return SIZE{box.right, std::max<LONG>(box.bottom, line)};
+    };
+    const auto textOf = [](HWND window) {
+        char buffer[256] = {};
+        ::GetWindowTextA(window, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    const SIZE needed = measure(figures);
+    const SIZE caption = measure(textOf(FChartCaption));
+    const SIZE legend = measure(textOf(FLegend));
+    if (old) ::SelectObject(dc, old);
+    ::ReleaseDC(FWindow, dc);
+    if (needed.cx <= FFiguresRoom.cx && needed.cy <= FFiguresRoom.cy && FGridTop > 0) return;
+
+    FFiguresRoom.cx = std::max(FFiguresRoom.cx, needed.cx);
+    FFiguresRoom.cy = std::max(FFiguresRoom.cy, needed.cy);
+    const int width = std::max<int>({kGridWidth, FFiguresRoom.cx, caption.cx, legend.cx});
+    const int spacing = std::max(4, line / 3);
+    int y = kMargin;
+    ::MoveWindow(FFigures, kMargin, y, width, FFiguresRoom.cy, FALSE);
+    y += FFiguresRoom.cy + spacing;
+    ::MoveWindow(FChartCaption, kMargin, y, width, caption.cy, FALSE);
+    y += caption.cy + 2;
+    // Five lines of the font high, so the chart grows with the text it stands among.
+    FChart = RECT{kMargin, y, kMargin + kGridWidth, y + std::max(72, 5 * line)};
+    y = FChart.bottom + spacing;
+    ::MoveWindow(FLegend, kMargin, y, width, legend.cy, FALSE);
+    y += legend.cy + 2;
+    FGridTop = y;
+    ::SetPropA(FWindow, kMonitorGridTopProperty,
+               reinterpret_cast<HANDLE>(static_cast<INT_PTR>(FGridTop)));
+    FClientWidth = width + 2 * kMargin;
+    RECT frame{0, 0, FClientWidth, FGridTop + kGridHeight + kMargin};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    ::SetWindowPos(FWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(FWindow, nullptr, TRUE);
 }
 
 void TMonitorForm::Paint() {
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(FWindow, &paint);
-    ::BitBlt(dc, kGridLeft, kGridTop, kGridWidth, kGridHeight, FGridDc, 0, 0, SRCCOPY);
+    ::BitBlt(dc, kGridLeft, FGridTop, kGridWidth, kGridHeight, FGridDc, 0, 0, SRCCOPY);
+    RECT overlap{};
+    if (::IntersectRect(&overlap, &paint.rcPaint, &FChart)) PaintGapChart(dc, FChart, FGaps);
     ::EndPaint(FWindow, &paint);
 }
 
@@ -216,6 +290,7 @@ LRESULT CALLBACK TMonitorForm::WindowProc(HWND window, UINT message, WPARAM w, L
             return 0;
         case WM_NCDESTROY: {
             ::KillTimer(window, kRefreshTimer);
+            ::RemovePropA(window, kMonitorGridTopProperty);
             ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
             const LRESULT result = ::DefWindowProcA(window, message, w, l);
             if (!self->FReady) return result;

@@ -1,4 +1,5 @@
-// TMonitorForm: one host's monitor window on Win32: its figures, then the frame's channels.
+// TMonitorForm: one host's monitor window on Win32: its figures, the strip chart of its gaps,
+// then the frame's channels.
 #pragma once
 
 #include <winsock2.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/HostFiguresSnapshot.h"
 #include "ui/ChannelMonitor.h"
 
 namespace tess {
@@ -19,6 +21,9 @@ namespace tess::win32 {
 
 // The window class other programs find a monitor by; its title is "Monitor host X".
 inline constexpr const char* kMonitorWindowClass = "TMonitorForm";
+// The window property that holds the grid's top in the window's client area (the figures
+// above it take the room their lines need in the window's font).
+inline constexpr const char* kMonitorGridTopProperty = "TessMonitorGridTop";
 
 // The window owns itself: it is created by Open and deleted when its window is destroyed
 // (closed by the operator or by the main window), so a closed monitor costs nothing.
@@ -30,27 +35,25 @@ public:
     static constexpr int kCellHeight = 14;
     static constexpr int kGap = 12;
     static constexpr int kMargin = 8;
-    // The figures' area above the grid: six lines and the legend.
-    static constexpr int kFiguresHeight = 124;
     static constexpr int kGridLeft = kMargin;
-    static constexpr int kGridTop = kMargin + kFiguresHeight;
     static constexpr int kBlockWidth = kColumns * kCellWidth;
     static constexpr int kGridWidth = 2 * kBlockWidth + kGap;
     static constexpr int kGridHeight = kRows * kCellHeight;
     static constexpr UINT kRefreshMs = 100;
 
-    // Cell 0..1023 of the grid (universe cell / 512, channel cell % 512 + 1) in the window's client coordinates.
-    static RECT CellRect(int cell) {
+    // Cell 0..1023 of the grid (universe cell / 512, channel cell % 512 + 1) in the window's
+    // client coordinates, for a grid whose top is at `gridTop`.
+    static RECT CellRect(int cell, int gridTop) {
         const int universe = cell / TChannelMonitor::kChannels;
         const int channel = cell % TChannelMonitor::kChannels;
         const int left =
             kGridLeft + universe * (kBlockWidth + kGap) + (channel % kColumns) * kCellWidth;
-        const int top = kGridTop + (channel / kColumns) * kCellHeight;
+        const int top = gridTop + (channel / kColumns) * kCellHeight;
         return RECT{left, top, left + kCellWidth, top + kCellHeight};
     }
 
     // The window's outer size, frame included.
-    static SIZE FrameSize();
+    static SIZE FrameSize(HFONT font);
     // Opens host 1..4's monitor with its top-left corner at `at` (screen coordinates);
     // `closed` runs when its window is destroyed. Returns the window, or nullptr when it
     // could not be made.
@@ -68,6 +71,10 @@ private:
     bool Create(HINSTANCE instance, HWND owner, HFONT font, POINT at);
     void Refresh();
     void Paint();
+    // Places the figures, the chart with its caption, the legend and the grid below one
+    // another, each as high as its lines in the window's font, and sizes the window to them.
+    // Only grows: a shorter text keeps the room.
+    void LayOut(const std::string& figures);
     // The 256 looks of a cell, drawn once into the atlas; a refresh then only copies pixels.
     void DrawAtlas(HFONT font);
 
@@ -78,7 +85,16 @@ private:
     // Set once the window is made: from then on its destruction deletes the form.
     bool FReady = false;
     HWND FFigures = nullptr;
+    HWND FChartCaption = nullptr;
+    HWND FLegend = nullptr;
+    HFONT FFont = nullptr;
     std::string FFiguresText;
+    // The layout: the figures' room, the chart, the grid's top and the client width.
+    SIZE FFiguresRoom{0, 0};
+    RECT FChart{0, 0, 0, 0};
+    int FGridTop = 0;
+    int FClientWidth = 0;
+    THostGapSamples FGaps;
     TChannelMonitor FModel;
     std::array<std::uint8_t, TChannelMonitor::kCells> FCopy{};
 

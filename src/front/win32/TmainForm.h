@@ -95,6 +95,8 @@ private:
     static constexpr UINT_PTR kFiguresTipTimer = 2;
     void BuildFiguresTip();
     bool OnFiguresTipNotify(NMHDR* header);
+    // Sets the tip's width to its text's widest line in its font.
+    void FitFiguresTip();
     void RefreshFiguresTip();
     // Host 1..4 whose row `control` (or its text part) belongs to; 0 for none.
     int HostOfControl(HWND control) const;

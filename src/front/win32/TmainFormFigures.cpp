@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/Lifecycle.h"
@@ -99,6 +100,7 @@ bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
             // The tip is being shown: from now on it is refreshed until it is gone.
             ::SetTimer(FWindow, kFiguresTipTimer, kFiguresTipRefreshMs, nullptr);
             FTipText = FServer && host > 0 ? WithCrLf(FServer->HostFiguresText(host)) : "";
+            FitFiguresTip();
             if (header->code == TTN_GETDISPINFOA) {
                 reinterpret_cast<NMTTDISPINFOA*>(header)->lpszText = FTipText.data();
             } else {
@@ -116,6 +118,22 @@ bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
         default:
             return false;
     }
+}
+
+void TmainForm::FitFiguresTip() {
+    // As wide as the text's widest line in the tip's own font, so no line is wrapped or
+    // cut at any scaling; never wider than the screen.
+    HDC dc = ::GetDC(FFiguresTip);
+    if (!dc) return;
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(FFiguresTip, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    RECT box{0, 0, 0, 0};
+    ::DrawTextA(dc, FTipText.c_str(), static_cast<int>(FTipText.size()), &box,
+                DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    if (old) ::SelectObject(dc, old);
+    ::ReleaseDC(FFiguresTip, dc);
+    const int widest = std::min<int>(box.right + Scale(16), ::GetSystemMetrics(SM_CXSCREEN));
+    ::SendMessageA(FFiguresTip, TTM_SETMAXTIPWIDTH, 0, std::max(widest, Scale(480)));
 }
 
 void TmainForm::RefreshFiguresTip() {
@@ -219,7 +237,7 @@ void TmainForm::OpenMonitor(int host) {
     const std::size_t index = static_cast<std::size_t>(host - 1);
     int open = 0;
     for (HWND monitor : FMonitors) open += monitor && ::IsWindow(monitor) ? 1 : 0;
-    const SIZE size = TMonitorForm::FrameSize();
+    const SIZE size = TMonitorForm::FrameSize(FFont);
     slot = TMonitorForm::Open(FInstance, FWindow, FFont, *FServer, host,
                               PlaceBeside(size.cx, size.cy, open),
                               [this, index] { FMonitors[index] = nullptr; });

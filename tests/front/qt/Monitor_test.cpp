@@ -22,6 +22,7 @@
 #include "BoundUdpSocket.h"
 #include "WindowTestSupport.h"
 #include "front/qt/ChannelGrid.h"
+#include "front/qt/GapChartWidget.h"
 #include "front/qt/MonitorWindow.h"
 
 namespace tess::uitest {
@@ -121,6 +122,14 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
     EXPECT_EQ(image.pixelColor(inside(2)), QColor(128, 128, 128));
     EXPECT_TRUE(monitor->FiguresText().startsWith(QStringLiteral("Host A: 127.0.0.71 (UDP)")))
         << monitor->FiguresText().toStdString();
+    // Below the figures, the freshness of the selection's two universes, both written.
+    EXPECT_TRUE(monitor->FiguresText().contains(QStringLiteral("\nUniverse 1: 512 channels, changed ")))
+        << monitor->FiguresText().toStdString();
+    EXPECT_TRUE(monitor->FiguresText().contains(QStringLiteral("\nUniverse 2: 512 channels, changed ")))
+        << monitor->FiguresText().toStdString();
+    // The strip chart of the gaps stands above the grid, as wide as it.
+    EXPECT_EQ(monitor->GapChart().width(), monitor->Grid().width());
+    EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->Grid().geometry().top());
 }
 
 TEST_F(Monitor, TheAddressFieldsTooltipIsItsHostsFigures) {
