@@ -128,7 +128,8 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, POINT at) 
     const char letter = static_cast<char>('A' + FHost - 1);
     const std::string title = std::string("Monitor host ") + letter;
     HWND made = ::CreateWindowExA(0, kMonitorWindowClass, title.c_str(), kStyle, at.x, at.y,
-                                  size.cx, size.cy, owner, nullptr, instance, this);
+                                  frame.right - frame.left, frame.bottom - frame.top, owner,
+                                  nullptr, instance, this);
     if (!made) {
         // A window that never finished creating leaves the form to this function.
         delete this;
