@@ -15,6 +15,7 @@
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
+#include "platform/SteadyClock.h"
 #include "transport/SendCycle.h"
 #include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
@@ -81,7 +82,8 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
           }),
           Gate(std::make_shared<TGate>()) {
         if (!Options.SecondsClock) Options.SecondsClock = DayTimeSecondsNow;
-        if (!Options.MillisClock) Options.MillisClock = SteadyMillisNow;
+        if (!Options.DayClock) Options.DayClock = DayTimeMillisNow;
+        if (!Options.SteadyClock) Options.SteadyClock = SteadyNow;
         Gate->State = this;
     }
 
@@ -221,7 +223,7 @@ void TServer::TState::Create() {
             [this](TUniverseTexts& texts) {
                 if (Regions) Regions->ReadAll(texts);
             },
-            transport, &Figures, Options.MillisClock);
+            transport, &Figures, Options.SteadyClock, Options.DayClock);
     });
 
     // Without endpoints nothing is sent for the whole run, so the timer stays off.
@@ -376,7 +378,7 @@ void TServer::SessionEvent(TSessionEvent event) {
 
 THostFiguresSnapshot TServer::HostFigures(int host) const {
     if (!ValidHost(host)) return {};
-    return FState->Figures[host - 1].Read(FState->Options.MillisClock());
+    return FState->Figures[host - 1].Read(SteadyMillis(FState->Options.SteadyClock()));
 }
 
 std::string TServer::HostFiguresText(int host) const {

@@ -237,7 +237,7 @@ class UdpTransportTest : public ::testing::Test {
 protected:
     std::unique_ptr<TSendCycle> StartUdp(std::uint16_t packetSize, std::uint16_t replyPort = 0,
                                          THostFiguresSet* figures = nullptr,
-                                         TMillisClock clock = {}) {
+                                         SteadyClock clock = {}) {
         TTransportSettings settings;
         settings.PacketSize = packetSize;
         settings.portUDPClient = hosts.Port();
@@ -604,7 +604,8 @@ TEST_F(UdpTransportTest, ListenerIsBoundOnAllLocalAddresses) {
 TEST_F(UdpTransportTest, FiguresCountDatagramsSentAndTheRepliesOfEachHost) {
     THostFiguresSet figures;
     std::int64_t now = 5000;
-    auto cycle = StartUdp(4, 0, &figures, [&now] { return now; });
+    auto cycle = StartUdp(4, 0, &figures,
+                          [&now] { return SteadyTime(std::chrono::milliseconds(now)); });
     panel.enabled = {true, true, false, false};
     cycle->tmrSendTimer();
     now += 20;

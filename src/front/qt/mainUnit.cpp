@@ -47,7 +47,7 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     server.FirstLogLine = FOptions.FirstLogLine;
     server.RegionNames = FOptions.RegionNames;
     server.SecondsClock = FOptions.SecondsClock;
-    server.MillisClock = FOptions.MillisClock;
+    server.SteadyClock = FOptions.SteadyClock;
     server.StepHook = FOptions.StepHook;
     FServer = std::make_unique<tess::TServer>(*this, std::move(server));
     ConnectControls();

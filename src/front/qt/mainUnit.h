@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,8 +40,8 @@ struct TmainFormOptions {
     std::function<void(const std::string& text, bool newEpisode)> ErrorPresenter;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
     std::function<std::int64_t()> SecondsClock;
-    // Steady millisecond clock of the delivery figures; empty: the steady clock.
-    std::function<std::int64_t()> MillisClock;
+    // The steady clock of the delivery figures and the round trips; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> SteadyClock;
     // Tests: watches (or fails) each start-up and shutdown step.
     std::function<void(tess::TServerStep)> StepHook;
 };
