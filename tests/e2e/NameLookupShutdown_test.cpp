@@ -207,6 +207,8 @@ TEST_F(NameLookupShutdown, EveryWorkerInALookUpEndsWithinASecondOfSigterm) {
     while (dns.Queries() < 4 && Clock::now() < askedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(dns.Queries(), 1) << "no worker asked the stand-in: " << ReadFile(FFolder / "output.txt");
+    // Start-up done and the event loop running, the look-ups still waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const auto stopped = Clock::now();
     ::kill(FPid, SIGTERM);
