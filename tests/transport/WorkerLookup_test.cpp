@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UdpSocket.h"
 #include "transport/LoopbackTcpHost.h"
 #include "transport/THostFigures.h"
 
@@ -148,6 +150,45 @@ TEST_F(WorkerLookupTest, AStopAbandonsALookUpThatDoesNotAnswer) {
     while (resolver.use_count() > 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(resolver.use_count(), 1);
+}
+
+// The system's own resolver pointed at a name server that never answers. Runs only where
+// the caller has set that up: TESS_SILENT_DNS names the server's loopback address, which
+// this test binds itself (scripts/wine-test does it in a private mount namespace, so the
+// Windows build's look-up through Wine's resolver is the one abandoned).
+TEST(SystemLookup, AStopAbandonsTheSystemResolversLookUp) {
+    const char* server = std::getenv("TESS_SILENT_DNS");
+    if (server == nullptr)
+        GTEST_SKIP() << "TESS_SILENT_DNS is not set: no resolver points at a silent name server";
+    const std::optional<Ipv4> address = ParseDottedIpv4(server);
+    ASSERT_TRUE(address.has_value());
+    ASSERT_EQ(reinterpret_cast<const unsigned char*>(&*address)[0], 127) << "loopback only";
+    UdpSocket dns;
+    ASSERT_TRUE(dns.Open());
+    ASSERT_TRUE(dns.Bind(53, *address)) << dns.LastError();
+
+    const std::vector<std::uint8_t> source{0x01, 0x02, 0x03, 0x04, 0x0A};
+    auto worker = std::make_unique<TClientConnectionThread>(
+        "host-a.tess.test", 20000, nullptr, static_cast<std::int32_t>(source.size()), 1,
+        source.data());
+    worker->PostFrame();
+    // The worker is inside the look-up once its query has come.
+    bool asked = false;
+    const auto deadline = Clock::now() + kWait;
+    while (!asked && Clock::now() < deadline) {
+        std::uint8_t query[1500];
+        std::size_t length = 0;
+        Ipv4 sender = 0;
+        std::uint16_t senderPort = 0;
+        asked = dns.ReceiveFrom(query, sizeof query, length, sender, senderPort) ==
+                UdpSocket::ReceiveStatus::Datagram;
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(asked) << "the resolver never asked " << server;
+
+    const auto start = Clock::now();
+    worker.reset();
+    EXPECT_LT(Clock::now() - start, kPrompt);
 }
 
 }  // namespace
