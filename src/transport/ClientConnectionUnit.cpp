@@ -76,8 +76,8 @@ void TClientConnectionThread::PostFrame() {
 void TClientConnectionThread::Execute() {
     std::vector<std::uint8_t> frame(FBuffer.size());
     while (!FTerminated.load()) {
+        // Wait for a frame; connect, only for a frame that waits; take it; write; echo.
         if (!FEvent.WaitFor(kEventWaitMs)) continue;
-        // A connection is only made for a frame that waits.
         if (!FClient.Connected() && FrameWaiting()) Connect();
         if (!FClient.Connected() || !TakeFrame(frame)) continue;
         if (WriteFrame(frame)) TakeEcho(frame);
