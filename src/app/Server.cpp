@@ -17,6 +17,7 @@
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
+#include "platform/SteadyClock.h"
 #include "transport/SendCycle.h"
 #include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
@@ -83,15 +84,15 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
           }),
           Gate(std::make_shared<TGate>()) {
         if (!Options.SecondsClock) Options.SecondsClock = DayTimeSecondsNow;
-        if (!Options.MicrosClock) {
-            if (Options.MillisClock) {
-                Options.MicrosClock = [millis = Options.MillisClock] { return millis() * 1000; };
-            } else {
-                Options.MicrosClock = SteadyMicrosNow;
-            }
+        if (!Options.DayClock) Options.DayClock = DayTimeMillisNow;
+        if (!Options.SteadyClock) Options.SteadyClock = SteadyNow;
+        for (THostFigures& figures : Figures) {
+            figures.UseClock([clock = Options.SteadyClock] {
+                return std::chrono::duration_cast<std::chrono::microseconds>(
+                           clock().time_since_epoch())
+                    .count();
+            });
         }
-        if (!Options.MillisClock) Options.MillisClock = SteadyMillisNow;
-        for (THostFigures& figures : Figures) figures.UseClock(Options.MicrosClock);
         Gate->State = this;
     }
 
@@ -241,7 +242,7 @@ void TServer::TState::Create() {
             [this](TUniverseTexts& texts) {
                 if (Regions) Regions->ReadAll(texts);
             },
-            transport, &Figures, Options.MillisClock);
+            transport, &Figures, Options.SteadyClock, Options.DayClock);
     });
 
     // Without endpoints nothing is sent for the whole run, so the timer stays off.
@@ -402,7 +403,7 @@ void TServer::SessionEvent(TSessionEvent event) {
 
 THostFiguresSnapshot TServer::HostFigures(int host) const {
     if (!ValidHost(host)) return {};
-    return FState->Figures[host - 1].Read(FState->Options.MillisClock(),
+    return FState->Figures[host - 1].Read(SteadyMillis(FState->Options.SteadyClock()),
                                           FState->Settings.TmrFriq);
 }
 

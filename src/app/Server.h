@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,11 +57,11 @@ struct TServerOptions {
     std::array<std::string, 8> RegionNames;
     // Whole-second day-time clock of the link indicators; empty: the local clock.
     std::function<std::int64_t()> SecondsClock;
-    // Steady millisecond clock of the delivery figures; empty: the steady clock.
-    std::function<std::int64_t()> MillisClock;
-    // Steady microsecond clock of the gaps between frames; empty: MillisClock's time in
-    // microseconds where one is given, else the steady clock.
-    std::function<std::int64_t()> MicrosClock;
+    // Whole-millisecond day-time clock of the UDP send times; empty: the local clock.
+    std::function<std::int64_t()> DayClock;
+    // The steady clock of the delivery figures and the round trips, handed to the send
+    // cycle and each TCP worker; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> SteadyClock;
     // Called on the UI thread as each step of start-up and shutdown begins (tests watch
     // the order with it). An exception thrown from it at a start-up step or at the save is
     // that step's failure; at the other shutdown steps it is ignored and the step runs.

@@ -29,6 +29,10 @@ Ipv4 FromBytes(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
 }  // namespace
 
 std::optional<Ipv4> ResolveHostText(const std::string& text) {
+    return ResolveHostText(text, {});
+}
+
+std::optional<Ipv4> ResolveHostText(const std::string& text, const HostLookup& lookup) {
     if (text.empty()) return std::nullopt;
     std::optional<Ipv4> address;
     if (IsLocalhost(text)) {
@@ -36,7 +40,7 @@ std::optional<Ipv4> ResolveHostText(const std::string& text) {
     } else if (text[0] >= '0' && text[0] <= '9') {
         address = ParseDottedIpv4(text);
     } else {
-        address = LookupFirstIpv4(text);
+        address = lookup ? lookup(text) : LookupFirstIpv4(text);
     }
     // 0.0.0.0 is zero in either byte order.
     if (address && *address == 0) return std::nullopt;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,11 @@ using Ipv4 = std::uint32_t;
 // - any other text as a host name, its first IPv4 address;
 // - nothing for 0.0.0.0, whichever way it was reached: it names no host, and a frame
 //   sent to it would reach this machine.
-// A name is looked up anew at every call.
+// A name is looked up anew at every call, by `lookup` where one is given (the TCP worker's
+// look-up that a stop can abandon), else by LookupFirstIpv4.
+using HostLookup = std::function<std::optional<Ipv4>(const std::string& name)>;
 std::optional<Ipv4> ResolveHostText(const std::string& text);
+std::optional<Ipv4> ResolveHostText(const std::string& text, const HostLookup& lookup);
 
 // Four dot-separated decimal numbers 0..255 and nothing else.
 std::optional<Ipv4> ParseDottedIpv4(const std::string& text);

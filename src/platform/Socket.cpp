@@ -1,4 +1,4 @@
-// TcpClient: a stream socket to one remote host with time limits, a gathered write and a wake-up.
+// TcpClient: a stream socket that connects, moves bytes within the caller's limits and can be woken.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
 
@@ -14,10 +14,8 @@
 namespace tess {
 
 using sockets::MillisecondsLeft;
-using sockets::ParsePort;
 
-TcpClient::TcpClient(std::string remoteHost, std::string remotePort)
-    : FRemoteHost(std::move(remoteHost)), FRemotePort(std::move(remotePort)) {
+TcpClient::TcpClient() {
     FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -26,20 +24,16 @@ TcpClient::~TcpClient() {
     if (FWakeFd >= 0) ::close(FWakeFd);
 }
 
-bool TcpClient::TryConnect(Clock::time_point deadline) {
+bool TcpClient::TryConnect(Ipv4 address, std::uint16_t port, Clock::time_point deadline) {
     FLastFailure = Failure::Other;
-    if (FWakeFd < 0 || FInterrupted.load()) return false;
-    const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
-    const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
-    if (!address) FLastFailure = Failure::NameNotFound;
-    if (!address || !port) return false;
+    if (FWakeFd < 0 || FInterrupted.load() || address == 0 || port == 0) return false;
 
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (FSocket < 0) return false;
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
-    remote.sin_port = htons(*port);
-    remote.sin_addr.s_addr = *address;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = address;
     if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
         return Succeeded();
     if (errno != EINPROGRESS && errno != EINTR) return FailedWith(errno);
@@ -151,18 +145,6 @@ TcpClient::WaitResult TcpClient::WaitForSocket(short events, Clock::time_point d
         // An error or hang-up counts as ready: the next call on the socket reports it.
         if (fds[0].revents != 0) return WaitResult::Ready;
         if (ready == 0 && Clock::now() >= deadline) return WaitResult::TimedOut;
-    }
-}
-
-void TcpClient::PauseUntil(Clock::time_point deadline) {
-    for (;;) {
-        if (FInterrupted.load()) return;
-        const int left = MillisecondsLeft(deadline);
-        if (left == 0) return;
-        pollfd wake = {FWakeFd, POLLIN, 0};
-        const int ready = ::poll(&wake, FWakeFd >= 0 ? 1 : 0, left);
-        if (ready > 0) return;
-        if (ready < 0 && errno != EINTR) return;
     }
 }
 

@@ -1,4 +1,4 @@
-// TcpClient: a stream socket to one remote host with time limits, a gathered write and a wake-up.
+// TcpClient: a stream socket that connects, moves bytes within the caller's limits and can be woken.
 #pragma once
 
 #include <atomic>
@@ -6,35 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
-#include <string>
 
 #include "platform/Resolve.h"
 
 namespace tess {
 
 // Everything but Interrupt() is called from one thread, the client's user; Interrupt()
-// may come from any thread while the client exists.
+// may come from any thread while the client exists. The client has no rules of its own
+// about names, time limits or retries: its user decides them (the TCP worker's
+// TConnectionPolicy).
 class TcpClient {
 public:
-    // A connect attempt gives up after this long.
-    static constexpr int kConnectTimeoutMs = 1000;
-    // A frame that the host has not taken whole after this long is a failed write.
-    static constexpr int kWriteTimeoutMs = 1000;
-    // The host's one-byte answer must arrive within this long after the frame went out.
-    static constexpr int kEchoTimeoutMs = 1000;
-    // A failed connect attempt lasts at least this long. A refused connect on a local
-    // network fails at once; without a floor a caller that retries in a loop would send
-    // thousands of attempts a second.
-    static constexpr int kFailedConnectMinMs = 100;
-
     // The parts one gathered write takes at most.
     static constexpr std::size_t kMaxWriteParts = 8;
 
-    // `remoteHost` is resolved anew at every connect (see ResolveHostText);
-    // `remotePort` is the decimal port number.
-    TcpClient(std::string remoteHost, std::string remotePort);
+    TcpClient();
     ~TcpClient();  // closes the socket without running the disconnect event
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
@@ -44,25 +31,23 @@ public:
     void SetOnConnect(std::function<void()> handler) { FOnConnect = std::move(handler); }
     void SetOnDisconnect(std::function<void()> handler) { FOnDisconnect = std::move(handler); }
 
-    const std::string& RemoteHost() const { return FRemoteHost; }
-    const std::string& RemotePort() const { return FRemotePort; }
     bool Connected() const { return FConnected; }
 
     // Why the last Connect, Write or ReadByte failed.
-    enum class Failure { None, NameNotFound, Refused, Unreachable, TimedOut, Closed, Other };
+    enum class Failure { None, Refused, Unreachable, TimedOut, Closed, Other };
     Failure LastFailure() const { return FLastFailure; }
 
-    // Opens a new socket and connects it; true when connected (at once if it already
-    // was). A failure is silent and leaves no socket open.
-    bool Connect(int timeoutMs = kConnectTimeoutMs);
+    // Opens a new socket and connects it to `address` (network byte order) at `port`
+    // within `timeoutMs`; true when connected (at once if it already was). Address 0 and
+    // port 0 name nothing and fail at once. A failure is silent and leaves no socket open.
+    bool Connect(Ipv4 address, std::uint16_t port, int timeoutMs);
     // Writes the parts one after the other as one gathered write, going on while the host
-    // keeps taking bytes. True only when every byte went out within the limit; false for
+    // keeps taking bytes. True only when every byte went out within `timeoutMs`; false for
     // more than kMaxWriteParts parts. Never raises SIGPIPE. The bytes are not looked at.
-    bool Write(std::span<const std::span<const std::uint8_t>> parts,
-               int timeoutMs = kWriteTimeoutMs);
-    // Waits for one byte and reads it; false on a closed connection, an error or no byte
-    // in time.
-    bool ReadByte(std::uint8_t& byte, int timeoutMs = kEchoTimeoutMs);
+    bool Write(std::span<const std::span<const std::uint8_t>> parts, int timeoutMs);
+    // Waits up to `timeoutMs` for one byte and reads it; false on a closed connection, an
+    // error or no byte in time.
+    bool ReadByte(std::uint8_t& byte, int timeoutMs);
     // If connected: shuts the connection down both ways, marks it not connected and
     // runs the disconnect event. Then closes the socket if one is open.
     void Disconnect();
@@ -75,7 +60,7 @@ private:
     using Clock = std::chrono::steady_clock;
     enum class WaitResult { Ready, TimedOut, Interrupted, Failed };
 
-    bool TryConnect(Clock::time_point deadline);
+    bool TryConnect(Ipv4 address, std::uint16_t port, Clock::time_point deadline);
     // FLastFailure from a system error number; false.
     bool FailedWith(int error);
     bool Succeeded() {
@@ -84,12 +69,8 @@ private:
     }
     // Waits for `events` on the socket, for the wake-up, or for the deadline.
     WaitResult WaitForSocket(short events, Clock::time_point deadline);
-    // Waits for the wake-up or the deadline, whichever comes first.
-    void PauseUntil(Clock::time_point deadline);
     void CloseSocket();
 
-    std::string FRemoteHost;
-    std::string FRemotePort;
     std::function<void()> FOnConnect;
     std::function<void()> FOnDisconnect;
     int FSocket = -1;

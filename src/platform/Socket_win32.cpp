@@ -1,4 +1,4 @@
-// Windows build: TcpClient over Winsock 2, with time limits, a gathered write and a wake-up.
+// Windows build: TcpClient over Winsock 2: connects, moves bytes within the caller's limits, can be woken.
 #include "platform/Socket.h"
 #include "platform/SocketCommon.h"
 #include "platform/Winsock.h"
@@ -15,7 +15,6 @@ namespace tess {
 namespace {
 
 using sockets::MillisecondsLeft;
-using sockets::ParsePort;
 
 // The readiness a wait asks for (the values poll() uses elsewhere).
 constexpr short kWantRead = 0x0001;
@@ -62,8 +61,7 @@ int MakeWakeSocket() {
 
 }  // namespace
 
-TcpClient::TcpClient(std::string remoteHost, std::string remotePort)
-    : FRemoteHost(std::move(remoteHost)), FRemotePort(std::move(remotePort)) {
+TcpClient::TcpClient() {
     if (win32::StartWinsock()) FWakeFd = MakeWakeSocket();
 }
 
@@ -72,13 +70,9 @@ TcpClient::~TcpClient() {
     if (FWakeFd >= 0) ::closesocket(AsSocket(FWakeFd));
 }
 
-bool TcpClient::TryConnect(Clock::time_point deadline) {
+bool TcpClient::TryConnect(Ipv4 address, std::uint16_t port, Clock::time_point deadline) {
     FLastFailure = Failure::Other;
-    if (FWakeFd < 0 || FInterrupted.load()) return false;
-    const std::optional<Ipv4> address = ResolveHostText(FRemoteHost);
-    const std::optional<std::uint16_t> port = ParsePort(FRemotePort);
-    if (!address) FLastFailure = Failure::NameNotFound;
-    if (!address || !port) return false;
+    if (FWakeFd < 0 || FInterrupted.load() || address == 0 || port == 0) return false;
 
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s != INVALID_SOCKET && !SetNonBlocking(s)) {
@@ -89,8 +83,8 @@ bool TcpClient::TryConnect(Clock::time_point deadline) {
     if (FSocket < 0) return false;
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
-    remote.sin_port = htons(*port);
-    remote.sin_addr.s_addr = *address;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = address;
     if (::connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
         return Succeeded();
     if (WSAGetLastError() != WSAEWOULDBLOCK) return FailedWith(WSAGetLastError());
@@ -223,25 +217,6 @@ TcpClient::WaitResult TcpClient::WaitForSocket(short events, Clock::time_point d
         if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
             return WaitResult::Ready;
         if (ready == 0 && Clock::now() >= deadline) return WaitResult::TimedOut;
-    }
-}
-
-void TcpClient::PauseUntil(Clock::time_point deadline) {
-    const SOCKET wake = AsSocket(FWakeFd);
-    for (;;) {
-        if (FInterrupted.load()) return;
-        const int left = MillisecondsLeft(deadline);
-        if (left == 0) return;
-        if (wake == INVALID_SOCKET) {
-            ::Sleep(static_cast<DWORD>(left));
-            continue;
-        }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(wake, &readable);
-        timeval limit{left / 1000, (left % 1000) * 1000};
-        const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
-        if (ready != 0) return;
     }
 }
 

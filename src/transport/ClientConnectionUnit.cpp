@@ -2,7 +2,6 @@
 #include "transport/ClientConnectionUnit.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 #include <utility>
 
@@ -20,8 +19,10 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
                                                  std::int32_t size, std::int32_t index,
                                                  const std::uint8_t* source,
                                                  tess::THostFigures* figures,
-                                                 tess::TMillisClock clock)
-    : FClient(host, std::to_string(port)),
+                                                 tess::SteadyClock clock,
+                                                 tess::HostLookup lookup)
+    : FPolicy(host, std::move(lookup)),
+      FPort(port),
       FBuffer(ValidFrameSize(size) ? static_cast<std::size_t>(size) : 0),
       FCallback(callback),
       FSize(size),
@@ -30,23 +31,28 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
       FFigures(figures),
       FClock(std::move(clock)) {
     tess::wire::PutLengthPrefix(FSize, FLengthPrefix);
-    FSendedLine = "Sended data to " + FClient.RemoteHost();
-    FRecievedLine = FClient.RemoteHost() + " recieved data";
-    FConnectedLine = "Connected to " + FClient.RemoteHost() + ":" + FClient.RemotePort();
-    FDisconnectedLine = "Disconnected from " + FClient.RemoteHost() + ":" + FClient.RemotePort();
+    const std::string remote = host + ":" + std::to_string(port);
+    FSendedLine = "Sended data to " + host;
+    FRecievedLine = host + " recieved data";
+    FConnectedLine = "Connected to " + remote;
+    FDisconnectedLine = "Disconnected from " + remote;
     FClient.SetOnConnect([this] { ClientConnected(); });
     FClient.SetOnDisconnect([this] { ClientDisconnected(); });
     FThread = std::thread(&TClientConnectionThread::Execute, this);
 }
 
 TClientConnectionThread::~TClientConnectionThread() {
-    FEvent.Reset();
-    FTerminated.store(true);
-    // Wake the worker wherever it waits: for a frame, in a connect, a write or the echo.
-    FEvent.Cancel();
-    FClient.Interrupt();
+    Stop();
     if (FThread.joinable()) FThread.join();
     FClient.Disconnect();
+}
+
+void TClientConnectionThread::Stop() {
+    FEvent.Reset();
+    FTerminated.store(true);
+    FEvent.Cancel();
+    FClient.Interrupt();
+    FPolicy.Stop();
 }
 
 void TClientConnectionThread::PostFrame() {
@@ -67,10 +73,34 @@ void TClientConnectionThread::PostFrame() {
     FEvent.Set();
 }
 
+void TClientConnectionThread::Execute() {
+    std::vector<std::uint8_t> frame(FBuffer.size());
+    while (!FTerminated.load()) {
+        // Wait for a frame; connect, only for a frame that waits; take it; write; echo.
+        if (!FEvent.WaitFor(kEventWaitMs)) continue;
+        if (!FClient.Connected() && FrameWaiting()) Connect();
+        if (!FClient.Connected() || !TakeFrame(frame)) continue;
+        if (WriteFrame(frame)) TakeEcho(frame);
+    }
+    FClient.Disconnect();
+}
+
 bool TClientConnectionThread::FrameWaiting() {
     std::lock_guard<std::mutex> guard(FLock);
     if (!FHasData) FEvent.Reset();
     return FHasData;
+}
+
+void TClientConnectionThread::Connect() {
+    const std::optional<tess::Ipv4> address = FPolicy.BeginAttempt();
+    if (!address) {
+        RecordFailure(tess::THostFailure::NameNotFound);
+    } else if (FClient.Connect(*address, FPort, tess::TConnectionPolicy::kConnectTimeoutMs)) {
+        return;
+    } else {
+        RecordFailure(ClientFailure(false));
+    }
+    FPolicy.AttemptFailed();
 }
 
 bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
@@ -83,67 +113,60 @@ bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
     return true;
 }
 
-void TClientConnectionThread::Execute() {
-    std::vector<std::uint8_t> frame(FBuffer.size());
-    while (!FTerminated.load()) {
-        if (!FEvent.WaitFor(kEventWaitMs)) continue;
-        // A connection is only made for a frame that waits.
-        if (!FClient.Connected() && FrameWaiting() &&
-            !FClient.Connect(tess::TcpClient::kConnectTimeoutMs))
-            RecordFailure(false);
-        if (!FClient.Connected()) continue;
-        if (!TakeFrame(frame)) continue;
-
-        // The length prefix and the frame, composed here, leave in one gathered write.
-        const std::span<const std::uint8_t> parts[] = {FLengthPrefix, frame};
-        if (!FClient.Write(parts, tess::TcpClient::kWriteTimeoutMs)) {
-            RecordFailure(true);
-            FClient.Disconnect();
-            continue;
-        }
-        const auto sentAt = std::chrono::steady_clock::now();
-        if (FFigures) FFigures->FrameSent(NowMs());
-        if (FCallback) FCallback->Log(FSendedLine);
-
-        std::uint8_t echo = 0;
-        if (!FClient.ReadByte(echo, tess::TcpClient::kEchoTimeoutMs)) {
-            RecordFailure(true);
-            FClient.Disconnect();
-            continue;
-        }
-        if (tess::wire::EchoAcknowledges(echo, frame.back())) {
-            if (FFigures) {
-                const auto trip = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - sentAt);
-                FFigures->Acknowledged(NowMs(), trip.count());
-            }
-            if (FCallback) {
-                FCallback->SetLinkState(FIndex, true);
-                FCallback->Log(FRecievedLine);
-            }
-        } else {
-            if (FFigures) FFigures->Failed(tess::THostFailure::WrongEcho);
-            FClient.Disconnect();
-        }
+bool TClientConnectionThread::WriteFrame(const std::vector<std::uint8_t>& frame) {
+    // The length prefix and the frame, composed here, leave in one gathered write.
+    const std::span<const std::uint8_t> parts[] = {FLengthPrefix, frame};
+    if (!FClient.Write(parts, tess::TConnectionPolicy::kWriteTimeoutMs)) {
+        RecordFailure(ClientFailure(true));
+        FClient.Disconnect();
+        return false;
     }
-    FClient.Disconnect();
+    FSentAt = Now();
+    if (FFigures) FFigures->FrameSent(tess::SteadyMillis(FSentAt));
+    if (FCallback) FCallback->Log(FSendedLine);
+    return true;
 }
 
-void TClientConnectionThread::RecordFailure(bool echoWait) {
-    if (!FFigures || FTerminated.load()) return;
+void TClientConnectionThread::TakeEcho(const std::vector<std::uint8_t>& frame) {
+    std::uint8_t echo = 0;
+    if (!FClient.ReadByte(echo, tess::TConnectionPolicy::kEchoTimeoutMs)) {
+        RecordFailure(ClientFailure(true));
+        FClient.Disconnect();
+        return;
+    }
+    if (!tess::wire::EchoAcknowledges(echo, frame.back())) {
+        RecordFailure(tess::THostFailure::WrongEcho);
+        FClient.Disconnect();
+        return;
+    }
+    if (FFigures) {
+        const tess::SteadyTime now = Now();
+        FFigures->Acknowledged(tess::SteadyMillis(now), tess::MicrosBetween(FSentAt, now));
+    }
+    if (FCallback) {
+        FCallback->SetLinkState(FIndex, true);
+        FCallback->Log(FRecievedLine);
+    }
+}
+
+tess::THostFailure TClientConnectionThread::ClientFailure(bool echoWait) const {
     using Failure = tess::TcpClient::Failure;
     switch (FClient.LastFailure()) {
-        case Failure::NameNotFound: FFigures->Failed(tess::THostFailure::NameNotFound); break;
-        case Failure::Refused: FFigures->Failed(tess::THostFailure::Refused); break;
-        case Failure::Unreachable: FFigures->Failed(tess::THostFailure::Unreachable); break;
+        case Failure::Refused: return tess::THostFailure::Refused;
+        case Failure::Unreachable: return tess::THostFailure::Unreachable;
         case Failure::TimedOut:
-            FFigures->Failed(echoWait ? tess::THostFailure::NoAnswer
-                                      : tess::THostFailure::Unreachable);
-            break;
-        case Failure::Closed: FFigures->Failed(tess::THostFailure::ClosedByHost); break;
+            return echoWait ? tess::THostFailure::NoAnswer : tess::THostFailure::Unreachable;
+        case Failure::Closed: return tess::THostFailure::ClosedByHost;
         case Failure::None:
         case Failure::Other: break;
     }
+    return tess::THostFailure::None;
+}
+
+void TClientConnectionThread::RecordFailure(tess::THostFailure failure) {
+    // A stop's own wake-up is no failure of the host's.
+    if (!FFigures || FTerminated.load() || failure == tess::THostFailure::None) return;
+    FFigures->Failed(failure);
 }
 
 void TClientConnectionThread::ClientConnected() {

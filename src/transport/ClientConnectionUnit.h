@@ -10,6 +10,8 @@
 
 #include "platform/ManualResetEvent.h"
 #include "platform/Socket.h"
+#include "platform/SteadyClock.h"
+#include "transport/ConnectionPolicy.h"
 #include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
 #include "transport/WireFormat.h"
@@ -20,19 +22,24 @@ public:
     // Starts the worker. `source` is the host's send buffer (not owned; may be null);
     // `size` is the frame size on the wire (P + 1); `index` is the host number 1..4.
     // `figures` (not owned; may be null) counts what the worker sends and what the host
-    // answers, stamped by `clock` (empty: the steady clock).
+    // answers, timed by `clock` (empty: the steady clock). `lookup` answers the host
+    // text's name (empty: the system's resolver; see TConnectionPolicy).
     TClientConnectionThread(const std::string& host, std::uint16_t port,
                             TClientConnectionThreadCallback* callback, std::int32_t size,
                             std::int32_t index, const std::uint8_t* source,
                             tess::THostFigures* figures = nullptr,
-                            tess::TMillisClock clock = {});
-    // Destroy: ends the worker promptly whatever it is doing, then frees.
+                            tess::SteadyClock clock = {}, tess::HostLookup lookup = {});
+    // Destroy: Stop(), waits for the worker to end, then frees.
     ~TClientConnectionThread();
     TClientConnectionThread(const TClientConnectionThread&) = delete;
     TClientConnectionThread& operator=(const TClientConnectionThread&) = delete;
 
     // UI thread: copy the newest frame from the source into the mailbox.
     void PostFrame();
+    // Asks the worker to end and wakes it wherever it waits (for a frame, in a look-up, a
+    // connect, the pause after a failed one, a write or the echo), without waiting for it:
+    // the send cycle stops every worker first and then waits for each.
+    void Stop();
 
     // Frame sizes on the wire the worker sends; with any other size it posts nothing.
     static constexpr std::int32_t kMinFrameSize = tess::wire::kMinTcpFrameSize;
@@ -41,19 +48,31 @@ public:
     static constexpr int kEventWaitMs = 250;
 
 private:
+    // The loop: wait, connect, take, write, echo.
     void Execute();
     // Under FLock: whether a frame waits in the mailbox; resets FEvent when none does.
     bool FrameWaiting();
+    // One connect attempt as the policy has it; silent when it fails.
+    void Connect();
     // Under FLock: moves a waiting frame into `frame` while connected; true if it did.
     // Resets FEvent when the mailbox is left empty.
     bool TakeFrame(std::vector<std::uint8_t>& frame);
+    // The length prefix and `frame` in one gathered write; false (disconnected) when it
+    // failed.
+    bool WriteFrame(const std::vector<std::uint8_t>& frame);
+    // Waits for the host's answer to `frame`; disconnects unless it acknowledges.
+    void TakeEcho(const std::vector<std::uint8_t>& frame);
     void ClientConnected();
     void ClientDisconnected();
-    // The client's last failure as the figures tell it; None when it says nothing new.
-    void RecordFailure(bool echoWait);
-    std::int64_t NowMs() const { return FClock ? FClock() : tess::SteadyMillisNow(); }
+    // The client's last failure as the figures name it (None: nothing to tell).
+    tess::THostFailure ClientFailure(bool echoWait) const;
+    void RecordFailure(tess::THostFailure failure);
+    tess::SteadyTime Now() const { return FClock ? FClock() : tess::SteadyNow(); }
+    std::int64_t NowMs() const { return tess::SteadyMillis(Now()); }
 
     tess::TcpClient FClient;
+    tess::TConnectionPolicy FPolicy;
+    std::uint16_t FPort;
     // The frame's length prefix and the worker's log lines never change: made once here,
     // so a frame costs no allocation.
     std::uint8_t FLengthPrefix[tess::wire::kLengthPrefixSize] = {};
@@ -70,7 +89,9 @@ private:
     std::int32_t FIndex;
     const std::uint8_t* FSource;
     tess::THostFigures* FFigures;
-    tess::TMillisClock FClock;
+    tess::SteadyClock FClock;
+    // When the frame in flight went out, for its round trip.
+    tess::SteadyTime FSentAt{};
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -49,13 +49,14 @@ bool fUDPServerUDPRead(THostPanel& panel, Ipv4 sender, const std::uint8_t* data,
 
 TSendCycle::TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callback,
                        TUniverseReader reader, TTransportSettings settings,
-                       THostFiguresSet* figures, TMillisClock clock)
+                       THostFiguresSet* figures, SteadyClock clock, DayClock dayClock)
     : FPanel(panel),
       FCallback(callback),
       FReader(std::move(reader)),
       FSettings(settings),
       FFigures(figures),
-      FClock(std::move(clock)) {
+      FClock(std::move(clock)),
+      FDayClock(dayClock ? std::move(dayClock) : DayClock(DayTimeMillisNow)) {
     // The send buffer must hold the frame, its checksum and the send time.
     FSettings.PacketSize = wire::SendPacketSize(FSettings.PacketSize);
 }
@@ -103,7 +104,7 @@ void TSendCycle::SendBuffer(int host) {
     if (!fUDPClient) throw std::runtime_error(kTransportChanged);
     const std::size_t packetSize = FSettings.PacketSize;
     TSendBuffer& buffer = FSendBuffers[host - 1];
-    wire::StampSendTime(buffer, packetSize, DayTimeMillisNow());
+    wire::StampSendTime(buffer, packetSize, FDayClock());
     const std::string& address = FPanelNow.HostAddress[host - 1];
     FPanel.AddLog(SendDataLines()[host - 1]);
     fUDPClient->Send(address, buffer.data(), wire::DatagramSize(packetSize));
@@ -113,8 +114,8 @@ void TSendCycle::SendBuffer(int host) {
         FUdpAddressText[host - 1] = address;
         FUdpAddress[host - 1] = ResolveHostText(address).value_or(0);
     }
-    FUdpSentAt[host - 1] = std::chrono::steady_clock::now();
-    (*FFigures)[host - 1].FrameSent(NowMs());
+    FUdpSentAt[host - 1] = Now();
+    (*FFigures)[host - 1].FrameSent(SteadyMillis(FUdpSentAt[host - 1]));
 }
 
 int TSendCycle::ReplyHost(Ipv4 sender) const {
@@ -151,6 +152,7 @@ void TSendCycle::StartTransport() {
 }
 
 void TSendCycle::StopTransport() {
+    for (auto& connection : FConnections) connection->Stop();
     for (auto& connection : FConnections) connection.reset();
     FConnections.clear();
     fUDPClient.reset();
@@ -181,9 +183,9 @@ void TSendCycle::HandleReplies() {
         if (!fUDPServerUDPRead(FPanel, sender, data, length) || !FFigures) return;
         const int host = ReplyHost(sender);
         if (host == 0) return;
-        const auto trip = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - FUdpSentAt[host - 1]);
-        (*FFigures)[host - 1].Acknowledged(NowMs(), trip.count());
+        const SteadyTime now = Now();
+        (*FFigures)[host - 1].Acknowledged(SteadyMillis(now),
+                                           MicrosBetween(FUdpSentAt[host - 1], now));
     });
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/RunningTransport.h"
+#include "platform/DayTime.h"
 #include "platform/Resolve.h"
+#include "platform/SteadyClock.h"
 
 #include "input/FrameAssembly.h"
 #include "transport/THostFigures.h"
@@ -44,10 +46,13 @@ using TUniverseReader = std::function<void(TUniverseTexts&)>;
 class TSendCycle {
 public:
     // `figures` (not owned; may be null) is counted into by the workers (TCP) and by the
-    // sends and the replies on the UI thread (UDP), stamped by `clock` (empty: steady).
+    // sends and the replies on the UI thread (UDP), timed by `clock` (empty: the steady
+    // clock), which each worker gets too. `dayClock` gives the UDP send time (whole
+    // milliseconds of day time; empty: the local clock).
     TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callback,
                TUniverseReader reader, TTransportSettings settings,
-               THostFiguresSet* figures = nullptr, TMillisClock clock = {});
+               THostFiguresSet* figures = nullptr, SteadyClock clock = {},
+               DayClock dayClock = {});
     ~TSendCycle();  // StopTransport
     TSendCycle(const TSendCycle&) = delete;
     TSendCycle& operator=(const TSendCycle&) = delete;
@@ -60,6 +65,8 @@ public:
     // (Re)create the endpoints for the transport the panel chooses now; throws when the UDP
     // endpoints cannot be opened or bound.
     void StartTransport();
+    // Stops every worker first, then waits for each, so the stop takes as long as the
+    // slowest worker's wake-up rather than the sum of them.
     void StopTransport();
 
     // The reply listener's socket while UDP endpoints exist, else -1 (an fd on POSIX, a
@@ -82,7 +89,7 @@ public:
 private:
     // UDP: the host 1..4 a reply from `sender` answers (0: none).
     int ReplyHost(Ipv4 sender) const;
-    std::int64_t NowMs() const { return FClock ? FClock() : SteadyMillisNow(); }
+    SteadyTime Now() const { return FClock ? FClock() : SteadyNow(); }
 
     THostPanel& FPanel;
     // The panel as the tick under way (or the last transport start) read it.
@@ -99,11 +106,12 @@ private:
     std::unique_ptr<TUdpClient> fUDPClient;
     std::unique_ptr<TUdpServer> fUDPServer;
     THostFiguresSet* FFigures;
-    TMillisClock FClock;
+    SteadyClock FClock;
+    DayClock FDayClock;
     // UDP: each host's address text, what it names (0: nothing) and its last send.
     std::array<std::string, kHostCount> FUdpAddressText;
     std::array<Ipv4, kHostCount> FUdpAddress{};
-    std::array<std::chrono::steady_clock::time_point, kHostCount> FUdpSentAt{};
+    std::array<SteadyTime, kHostCount> FUdpSentAt{};
 };
 
 }  // namespace tess

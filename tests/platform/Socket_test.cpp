@@ -20,30 +20,42 @@ using test::LoopbackTcpHost;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPrompt = std::chrono::milliseconds(1500);
+// The limit of a connect, a write or a read that should not take long.
+constexpr int kLimitMs = 1000;
+
+// The address a dotted text names (0: none).
+Ipv4 AddressOf(const std::string& text) { return ParseDottedIpv4(text).value_or(0); }
 
 // A client to `host` that counts its connect and disconnect events.
 class ClientTest : public ::testing::Test {
 protected:
-    void Make(const std::string& host, const std::string& port) {
-        client = std::make_unique<TcpClient>(host, port);
+    void Make(const std::string& host, std::uint16_t port) {
+        client = std::make_unique<TcpClient>();
+        address = AddressOf(host);
+        remotePort = port;
         client->SetOnConnect([this] { ++connects; });
         client->SetOnDisconnect([this] { ++disconnects; });
     }
+    bool Connect(int timeoutMs = kLimitMs) {
+        return client->Connect(address, remotePort, timeoutMs);
+    }
 
     std::unique_ptr<TcpClient> client;
+    Ipv4 address = 0;
+    std::uint16_t remotePort = 0;
     int connects = 0;
     int disconnects = 0;
 };
 
 TEST_F(ClientTest, ConnectAndDisconnectRunTheirEventsOnceEach) {
     LoopbackTcpHost host("127.0.0.71");
-    Make(host.Address(), host.PortText());
+    Make(host.Address(), host.Port());
     client->Disconnect();  // not connected: no event
     EXPECT_EQ(disconnects, 0);
 
-    ASSERT_TRUE(client->Connect());
+    ASSERT_TRUE(Connect());
     EXPECT_TRUE(client->Connected());
-    EXPECT_TRUE(client->Connect());  // already connected: no second attempt, no event
+    EXPECT_TRUE(Connect());  // already connected: no second attempt, no event
     EXPECT_EQ(connects, 1);
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
@@ -57,15 +69,15 @@ TEST_F(ClientTest, ConnectAndDisconnectRunTheirEventsOnceEach) {
 
 TEST_F(ClientTest, FailedConnectsAreSilent) {
     LoopbackTcpHost refusing("127.0.0.72", /*listenNow=*/false);
-    for (const std::string& port : {refusing.PortText(), std::string(""), std::string("0"),
-                                   std::string("65536"), std::string("20a")}) {
+    // Port 0 names no port.
+    for (const std::uint16_t port : {refusing.Port(), std::uint16_t{0}}) {
         Make(refusing.Address(), port);
-        EXPECT_FALSE(client->Connect()) << port;
+        EXPECT_FALSE(Connect()) << port;
         EXPECT_FALSE(client->Connected());
         client->Disconnect();
     }
-    Make("", refusing.PortText());
-    EXPECT_FALSE(client->Connect());
+    Make("", refusing.Port());  // address 0 names no host
+    EXPECT_FALSE(Connect());
     EXPECT_EQ(connects, 0);
     EXPECT_EQ(disconnects, 0);
 }
@@ -83,8 +95,8 @@ class WriteTest : public ClientTest, public ::testing::WithParamInterface<WriteC
 TEST_P(WriteTest, SendsThePartsInOrderAndNothingElse) {
     const WriteCase& c = GetParam();
     LoopbackTcpHost host("127.0.0.73");
-    Make(host.Address(), host.PortText());
-    ASSERT_TRUE(client->Connect());
+    Make(host.Address(), host.Port());
+    ASSERT_TRUE(Connect());
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
 
@@ -99,7 +111,7 @@ TEST_P(WriteTest, SendsThePartsInOrderAndNothingElse) {
         parts.push_back(std::move(part));
     }
     for (const auto& part : parts) spans.emplace_back(part);
-    ASSERT_TRUE(client->Write(spans));
+    ASSERT_TRUE(client->Write(spans, kLimitMs));
     client->Disconnect();
 
     // Everything up to the end of the stream.
@@ -119,42 +131,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClientTest, AWriteOfMorePartsThanItTakesFailsAndSendsNothing) {
     LoopbackTcpHost host("127.0.0.73");
-    Make(host.Address(), host.PortText());
-    ASSERT_TRUE(client->Connect());
+    Make(host.Address(), host.Port());
+    ASSERT_TRUE(Connect());
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
     const std::uint8_t byte = 1;
     std::vector<std::span<const std::uint8_t>> parts(TcpClient::kMaxWriteParts + 1,
                                                      std::span<const std::uint8_t>(&byte, 1));
-    EXPECT_FALSE(client->Write(parts));
+    EXPECT_FALSE(client->Write(parts, kLimitMs));
     client->Disconnect();
     EXPECT_TRUE(LoopbackTcpHost::Read(fd, 1).empty());
 }
 
 TEST_F(ClientTest, ReadByteTakesOneByteAndFailsOnSilenceAndOnClose) {
     LoopbackTcpHost host("127.0.0.74");
-    Make(host.Address(), host.PortText());
+    Make(host.Address(), host.Port());
     std::uint8_t byte = 0;
     EXPECT_FALSE(client->ReadByte(byte, 50));  // not connected
-    ASSERT_TRUE(client->Connect());
+    ASSERT_TRUE(Connect());
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
 
     EXPECT_FALSE(client->ReadByte(byte, 50));  // nothing came
     ASSERT_TRUE(LoopbackTcpHost::Write(fd, {0x0A, 0x0B}));
-    ASSERT_TRUE(client->ReadByte(byte));
+    ASSERT_TRUE(client->ReadByte(byte, kLimitMs));
     EXPECT_EQ(byte, 0x0A);
-    ASSERT_TRUE(client->ReadByte(byte));
+    ASSERT_TRUE(client->ReadByte(byte, kLimitMs));
     EXPECT_EQ(byte, 0x0B);
     host.Close(fd);
-    EXPECT_FALSE(client->ReadByte(byte));
+    EXPECT_FALSE(client->ReadByte(byte, kLimitMs));
     EXPECT_TRUE(client->Connected());  // only Disconnect() ends the connection
 }
 
 TEST_F(ClientTest, WritesToAHostThatResetTheConnectionFailWithoutSigpipe) {
     LoopbackTcpHost host("127.0.0.71");
-    Make(host.Address(), host.PortText());
-    ASSERT_TRUE(client->Connect());
+    Make(host.Address(), host.Port());
+    ASSERT_TRUE(Connect());
     const int fd = host.Accept();
     ASSERT_GE(fd, 0);
     host.Close(fd, /*reset=*/true);
@@ -165,7 +177,7 @@ TEST_F(ClientTest, WritesToAHostThatResetTheConnectionFailWithoutSigpipe) {
     bool failed = false;
     for (int i = 0; i < 5; ++i) {
         const std::span<const std::uint8_t> parts[] = {payload};
-        if (!client->Write(parts)) failed = true;
+        if (!client->Write(parts, kLimitMs)) failed = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(failed);
@@ -188,12 +200,12 @@ TEST_P(InterruptTest, EndsTheBlockedCallPromptly) {
     std::vector<std::uint8_t> payload;
     if (GetParam() == Blocked::Connect) {
         host.Listen(0);
-        TcpClient filler(host.Address(), host.PortText());
-        ASSERT_TRUE(filler.Connect());
-        Make(host.Address(), host.PortText());
+        TcpClient filler;
+        ASSERT_TRUE(filler.Connect(AddressOf(host.Address()), host.Port(), kLimitMs));
+        Make(host.Address(), host.Port());
         // `filler` stays connected until the end of the test.
         const auto start = Clock::now();
-        auto call = std::async(std::launch::async, [&] { return client->Connect(kLong); });
+        auto call = std::async(std::launch::async, [&] { return Connect(kLong); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ(call.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         client->Interrupt();
@@ -204,8 +216,8 @@ TEST_P(InterruptTest, EndsTheBlockedCallPromptly) {
         return;
     }
     host.Listen();
-    Make(host.Address(), host.PortText());
-    ASSERT_TRUE(client->Connect());
+    Make(host.Address(), host.Port());
+    ASSERT_TRUE(Connect());
     ASSERT_GE(host.Accept(), 0);
     // Far more than the socket buffers hold, for a host that never reads.
     if (GetParam() == Blocked::Write) payload.assign(16 * 1024 * 1024, 0x5A);
@@ -232,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, InterruptTest,
 
 TEST_F(ClientTest, AfterInterruptConnectFailsAtOnce) {
     LoopbackTcpHost host("127.0.0.73");
-    Make(host.Address(), host.PortText());
+    Make(host.Address(), host.Port());
     client->Interrupt();
-    EXPECT_FALSE(client->Connect());
+    EXPECT_FALSE(Connect());
     EXPECT_EQ(host.Accept(100), -1);
 }
 

@@ -1,5 +1,6 @@
 // The core's delivery figures and the copy of the last sealed frame the monitor reads.
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include "server/ServerTest.h"
@@ -14,7 +15,9 @@ TEST_F(ServerFigures, AnEchoingTcpHostsFiguresAndTextShowItsFrames) {
     LoopbackTcpHost host("127.0.0.71");
     std::atomic<std::int64_t> millis{50'000};
     TServerOptions options = Options();
-    options.MillisClock = [&millis] { return millis.load(); };
+    options.SteadyClock = [&millis] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(millis.load()));
+    };
     WriteText(IniPath(), "[MainData]\nTmrFriq=60000\nPacketSize=16\nPort=" + host.PortText() +
                              "\n[Sending]\nCheckBoxA=1\n");
     FServer = std::make_unique<TServer>(FFront, options);
@@ -90,7 +93,9 @@ TEST_F(ServerFigures, TheMonitorTellsWhetherTheSelectionsUniversesAreFresh) {
 TEST_F(ServerFigures, TheGapsFollowTheFramesOnTheFiguresClock) {
     std::atomic<std::int64_t> millis{50'000};
     TServerOptions options = Options();
-    options.MillisClock = [&millis] { return millis.load(); };
+    options.SteadyClock = [&millis] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(millis.load()));
+    };
     WriteText(IniPath(), QuietIni());
     FServer = std::make_unique<TServer>(FFront, options);
     FServer->FormCreate();

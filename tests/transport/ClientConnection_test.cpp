@@ -255,7 +255,7 @@ TEST_F(WorkerTest, AHostThatNeverAnswersIsDroppedAfterTheEchoLimit) {
     ASSERT_TRUE(LoopbackTcpHost::ReadFrame(fd).has_value());
 
     ASSERT_TRUE(callback.WaitFor(Disconnected(host), 1,
-                                 std::chrono::milliseconds(tess::TcpClient::kEchoTimeoutMs) +
+                                 std::chrono::milliseconds(tess::TConnectionPolicy::kEchoTimeoutMs) +
                                      kPrompt));
     EXPECT_EQ(callback.Events(),
               (std::vector<std::string>{"link 3 up", Connected(host), Sended(host),
@@ -316,8 +316,9 @@ TEST_F(WorkerTest, IsDestroyedPromptlyWhileConnecting) {
     // the worker's connect waits for an answer that does not come.
     LoopbackTcpHost host("127.0.0.74", /*listenNow=*/false);
     host.Listen(0);
-    tess::TcpClient filler(host.Address(), host.PortText());
-    ASSERT_TRUE(filler.Connect());
+    tess::TcpClient filler;
+    ASSERT_TRUE(filler.Connect(*tess::ParseDottedIpv4(host.Address()), host.Port(),
+                               tess::TConnectionPolicy::kConnectTimeoutMs));
     source = {0x01};
     Start(host);
     worker->PostFrame();

@@ -237,14 +237,14 @@ class UdpTransportTest : public ::testing::Test {
 protected:
     std::unique_ptr<TSendCycle> StartUdp(std::uint16_t packetSize, std::uint16_t replyPort = 0,
                                          THostFiguresSet* figures = nullptr,
-                                         TMillisClock clock = {}) {
+                                         SteadyClock clock = {}, DayClock dayClock = {}) {
         TTransportSettings settings;
         settings.PacketSize = packetSize;
         settings.portUDPClient = hosts.Port();
         settings.portUDPServer = replyPort;
         auto cycle = std::make_unique<TSendCycle>(
             panel, callback, [this](TUniverseTexts& texts) { texts = universes; }, settings,
-            figures, std::move(clock));
+            figures, std::move(clock), std::move(dayClock));
         panel.tcp = false;
         cycle->StartTransport();
         return cycle;
@@ -332,6 +332,28 @@ TEST_F(UdpTransportTest, ZeroFrameIsTheChecksumAndTheStamp) {
     ASSERT_EQ(datagram->size(), 9u);
     EXPECT_EQ((*datagram)[0], 0);
     EXPECT_GT(StampAt(*datagram, 1), 0);
+}
+
+TEST_F(UdpTransportTest, TheSendTimeIsTheDayClocksValueAtEachSend) {
+    // 2026-03-15 10:00:00.000 local, then a millisecond later at every reading.
+    const std::int64_t base = DayTimeMillisFromCivil(2026, 3, 15, 10, 0, 0, 0);
+    std::int64_t readings = 0;
+    auto cycle = StartUdp(4, 0, nullptr, {}, [&] { return base + readings++; });
+    panel.source = {kIncMode, kIncMode, kIncMode, kIncMode};
+    panel.enabled = {true, false, true, false};
+    cycle->tmrSendTimer();
+
+    const auto a = Receive(hosts[0]);
+    const auto c = Receive(hosts[2]);
+    ASSERT_TRUE(a && c);
+    EXPECT_EQ(StampAt(*a, 5), base);
+    EXPECT_EQ(StampAt(*c, 5), base + 1);
+    EXPECT_EQ(readings, 2);
+    // The stamp's bytes, lowest first.
+    Bytes expected(8);
+    for (int i = 0; i < 8; ++i)
+        expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(base >> (8 * i));
+    EXPECT_EQ(Bytes(a->begin() + 5, a->end()), expected);
 }
 
 TEST_F(UdpTransportTest, EachHostGetsItsOwnStampTakenJustBeforeItsSend) {
@@ -604,7 +626,8 @@ TEST_F(UdpTransportTest, ListenerIsBoundOnAllLocalAddresses) {
 TEST_F(UdpTransportTest, FiguresCountDatagramsSentAndTheRepliesOfEachHost) {
     THostFiguresSet figures;
     std::int64_t now = 5000;
-    auto cycle = StartUdp(4, 0, &figures, [&now] { return now; });
+    auto cycle = StartUdp(4, 0, &figures,
+                          [&now] { return SteadyTime(std::chrono::milliseconds(now)); });
     panel.enabled = {true, true, false, false};
     cycle->tmrSendTimer();
     now += 20;
@@ -629,6 +652,24 @@ TEST_F(UdpTransportTest, FiguresCountDatagramsSentAndTheRepliesOfEachHost) {
     // Host A's datagrams have gone unanswered for 1 s.
     EXPECT_EQ(a.LastFailure, THostFailure::NoAnswer);
     EXPECT_EQ(figures[2].Read(now).SentTotal, 0u);
+}
+
+TEST_F(UdpTransportTest, AReplysRoundTripIsTimedByTheCyclesClock) {
+    THostFiguresSet figures;
+    std::int64_t micros = 9'000'000;
+    auto cycle = StartUdp(4, 0, &figures,
+                          [&micros] { return SteadyTime(std::chrono::microseconds(micros)); });
+    // Under Wine every reply comes from 127.0.0.1: host B is given that address there.
+    if (UnderWine()) panel.address[1] = "127.0.0.1";
+    panel.enabled = {false, true, false, false};
+    cycle->tmrSendTimer();
+    micros += 1'500;
+    SendReply(*cycle, 72, {0x0D, 0x00, 0x00, 0x00});
+    HandleRepliesUntil(*cycle, panel.logs.size() + 1);
+
+    const THostFiguresSnapshot b = figures[1].Read(9'001);
+    EXPECT_EQ(b.RoundTrips, 1u);
+    EXPECT_EQ(b.LastRoundTripUs, 1'500u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Tests of what a TCP worker counts and which failure it names, against loopback hosts.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 class WorkerFiguresTest : public ::testing::Test {
 protected:
-    void Start(const std::string& address, std::uint16_t port) {
+    void Start(const std::string& address, std::uint16_t port, SteadyClock clock = {}) {
         worker = std::make_unique<TClientConnectionThread>(
             address, port, nullptr, static_cast<std::int32_t>(source.size()), 1, source.data(),
-            &figures);
+            &figures, std::move(clock));
     }
     THostFiguresSnapshot Now() const { return figures.Read(SteadyMillisNow()); }
     // Waits (a bounded time, never asserted as a duration) until the worker names `failure`.
@@ -60,6 +61,34 @@ TEST_F(WorkerFiguresTest, ACorrectEchoIsCountedWithItsRoundTrip) {
     EXPECT_EQ(now.RoundTrips, 1u);
     EXPECT_GE(now.SinceLastGoodMs, 0);
     EXPECT_EQ(now.LastFailure, THostFailure::None);
+}
+
+TEST_F(WorkerFiguresTest, TheRoundTripIsTimedByTheClockTheWorkerWasGiven) {
+    LoopbackTcpHost host("127.0.0.74");
+    // Microseconds on the worker's clock, set by the test.
+    std::atomic<std::int64_t> micros{7'000'000};
+    Start(host.Address(), host.Port(), [&micros] {
+        return SteadyTime(std::chrono::microseconds(micros.load()));
+    });
+    worker->PostFrame();
+    const int fd = host.Accept();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(LoopbackTcpHost::ReadFrame(fd).has_value());
+    // The frame counts as sent once its time is taken; the echo comes 250 µs later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (figures.Read(7'000).SentTotal == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    micros = 7'000'250;
+    ASSERT_TRUE(LoopbackTcpHost::Write(fd, {0x0A}));
+    while (figures.Read(7'000).AckedTotal == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const THostFiguresSnapshot at = figures.Read(7'010);
+    EXPECT_EQ(at.AckedTotal, 1u);
+    EXPECT_EQ(at.RoundTrips, 1u);
+    EXPECT_EQ(at.LastRoundTripUs, 250u);
+    EXPECT_EQ(at.MedianRoundTripUs, 250u);
+    EXPECT_EQ(at.SinceLastGoodMs, 10);
 }
 
 TEST_F(WorkerFiguresTest, ARefusedHostIsNamedSo) {

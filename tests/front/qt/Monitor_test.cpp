@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 #include "BoundUdpSocket.h"
@@ -152,7 +153,9 @@ TEST_F(Monitor, AnOpenTooltipFollowsTheFigures) {
              "portUDPClient=" + std::to_string(host.Port()) +
              "\n[Hosts]\nEditClientA=127.0.0.1\n[Sending]\nCheckBoxA=1\n");
     TmainFormOptions options = Options();
-    options.MillisClock = [&millis] { return millis.load(); };
+    options.SteadyClock = [&millis] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(millis.load()));
+    };
     FForm = std::make_unique<TmainForm>(options);
     FForm->show();
     QLineEdit* edit = Control<QLineEdit>("EditClientA");
