@@ -2,6 +2,7 @@
 // the refusal of anything else.
 #include "app/CommandLine.h"
 
+#include "app/PlatformChoice.h"
 #include "app/SettingsLocation.h"
 #include "app/Version.h"
 #include "platform/DisplayProbe.h"
@@ -18,12 +19,13 @@ constexpr const char* kProgram = "tessavirel-server";
 
 // The toolkit's options (Qt's QGuiApplication and QApplication), without the leading dash.
 constexpr std::string_view kOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "platform", "platformtheme", "qwindowgeometry",
     "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"};
 constexpr std::string_view kOptionsWithJoinedValue[] = {"style=", "stylesheet=",
                                                         "qmljsdebugger=", "dialogs=",
                                                         "fontengine="};
 constexpr std::string_view kFlags[] = {"reverse", "widgetcount"};
+constexpr std::string_view kRefusedToolkitOptions[] = {"platformpluginpath", "plugin"};
 
 template <std::size_t N>
 bool OneOf(std::string_view name, const std::string_view (&names)[N]) {
@@ -72,6 +74,11 @@ TCommandLine ParseCommandLine(int argc, const char* const argv[]) {
             return Refusal("unexpected argument '" + std::string(arg) + "'");
         }
         if (OneOf(name, kFlags) || StartsWithOneOf(name, kOptionsWithJoinedValue)) continue;
+        // They load and run plugins from a place of the caller's choosing.
+        if (OneOf(name, kRefusedToolkitOptions)) {
+            return Refusal("option '" + std::string(arg) + "' is not accepted: the program " +
+                           "loads no toolkit plugins from elsewhere");
+        }
         if (!OneOf(name, kOptionsWithValue)) {
             return Refusal("unknown option '" + std::string(arg) + "'");
         }
@@ -149,6 +156,11 @@ std::optional<int> HandleCommandLine(int argc, const char* const argv[]) {
             return 2;
         case TCommandAction::Run:
             break;
+    }
+    // A platform the program is not built and tested for never reaches the toolkit.
+    if (const std::string unusable = UnusablePlatformLine(line.Platform); !unusable.empty()) {
+        std::fprintf(stderr, "%s\n", unusable.c_str());
+        return 1;
     }
     const std::string reason = MissingDisplayReason(line.Platform, line.Display);
     if (!reason.empty()) {

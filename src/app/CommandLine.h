@@ -20,7 +20,8 @@ struct TCommandLine {
 
 // Reads the arguments after the program name. Our own options are --version and --help
 // (-h); the toolkit's options (-platform NAME, -style=NAME, -reverse, ...) with their
-// values pass; any other argument is refused.
+// values pass, except -platformpluginpath and -plugin (plugins from a place of the
+// caller's choosing); any other argument is refused.
 TCommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // "tessavirel-server 1.2.3".
@@ -34,8 +35,8 @@ std::string HelpText(const std::string& settingsLine);
 std::string NoDisplayLine(const std::string& reason);
 
 // Everything the program entry does before the toolkit starts: prints the version, the
-// help, a refusal or the no-display line, and gives the exit status (0, 0, 2, 1); nothing
-// when the server is to start.
+// help, a refusal, the line for a platform the program does not run on or the no-display
+// line, and gives the exit status (0, 0, 2, 1, 1); nothing when the server is to start.
 std::optional<int> HandleCommandLine(int argc, const char* const argv[]);
 
 // After the toolkit took its options: an argument it left is refused (status 2).

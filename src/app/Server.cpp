@@ -187,6 +187,8 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
     std::unique_ptr<TSendCycle> SendCycle;
     // Mirror of "Wiev Logs" for the threads that log; written on the UI thread only.
     std::atomic<bool> LogsOn{false};
+    // The start-up messages, handed in as the log's first lines after FirstLogLine.
+    std::vector<std::string> StartupMessages;
     bool ClosedByUser = false;
     bool Created = false;
     bool Destroyed = false;
@@ -218,6 +220,7 @@ void TServer::TState::Create() {
     Step(TServerStep::Regions, failures, [&] {
         Regions = std::make_unique<TUniverseRegions>(
             Options.RegionNames, [this](const std::string& text) {
+                StartupMessages.push_back(text);
                 if (!IsTerminating()) Front.ShowStartupMessage(text);
             });
         Regions->Open();
@@ -254,6 +257,12 @@ void TServer::TState::Create() {
             WatchingReplies = true;
         }
     });
+
+    // A Port of 0 names no TCP port: the workers would send nowhere without a word.
+    if (transportStarted && Settings.Port == 0 && Front.ReadPanel().TcpChosen) {
+        failures.push_back("Port 0 in " + Options.IniPath +
+                           " names no TCP port: nothing is sent to the hosts over TCP.");
+    }
 
     // An interval of 0 means no ticks at all.
     if (transportStarted) {
@@ -363,6 +372,12 @@ void TServer::tmrSendTimer() {
 
 void TServer::HandleReplies() {
     TState& state = *FState;
+    // Once terminating no reply is read: the watcher goes off, or a pending datagram would
+    // wake the loop again and again (the failed save's box, say, would spin a core).
+    if (IsTerminating() && state.WatchingReplies && !state.Destroyed) {
+        state.WatchingReplies = false;
+        state.Front.StopWatchingReplies();
+    }
     if (IsTerminating() || state.Destroyed || !state.SendCycle) return;
     try {
         state.SendCycle->HandleReplies();
@@ -382,6 +397,16 @@ void TServer::logCheckBoxClick(bool checked) {
             state.AddLog(first.substr(from, end - from));
         }
         state.AddLog(first.substr(from));
+    }
+    if (checked) {
+        for (const std::string& message : std::exchange(state.StartupMessages, {})) {
+            std::size_t start = 0;
+            while (start <= message.size()) {
+                const std::size_t end = std::min(message.find('\n', start), message.size());
+                state.AddLog(message.substr(start, end - start));
+                start = end + 1;
+            }
+        }
     }
     state.Front.SetWindowHeight(checked ? kExpandedHeight : kCollapsedHeight);
 }

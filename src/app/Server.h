@@ -51,7 +51,8 @@ struct TServerOptions {
     std::string IniPath;
     std::string LoadIniPath;
     // The log's first lines, one per '\n'-separated line, handed in when "Wiev Logs" is
-    // first switched on; empty: none.
+    // first switched on; empty: none. The start-up messages follow them, one log line per
+    // line of each.
     std::string FirstLogLine;
     // The eight region names, region 1 first (the publisher's names in the program).
     std::array<std::string, 8> RegionNames;
@@ -92,7 +93,8 @@ public:
 
     // One tick of the send timer.
     void tmrSendTimer();
-    // The UDP reply listener is readable.
+    // The UDP reply listener is readable. Once terminating nothing is read and the front's
+    // watcher is turned off (StopWatchingReplies), so a pending reply wakes no loop again.
     void HandleReplies();
     // "Wiev Logs" and "Rec Enable" were clicked; the argument is the box's new state.
     void logCheckBoxClick(bool checked);

@@ -35,7 +35,9 @@ public:
     // Diagnostics label 1..8 (LabelDmx1..LabelDmx8).
     virtual void SetDmxLabel(int label, const std::string& text) = 0;
     virtual void SetPortLabel(const std::string& text) = 0;
-    // A start-up message: modal, returns when the operator has dismissed it.
+    // A start-up message: modal, returns when the operator has dismissed it. A front that
+    // runs without a window (Qt's offscreen platform) prints it on standard error instead
+    // and returns at once. The text may hold a second line (why, for a refused region).
     virtual void ShowStartupMessage(const std::string& text) = 0;
     // The error report: never modal, returns at once. `newEpisode` is false when the text
     // replaces the one of the fault episode under way (update the box on screen).

@@ -14,6 +14,12 @@
 
 #include "app/MainFormControls.h"
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tess {
 
 namespace {
@@ -27,8 +33,68 @@ std::string HostKey(const char* prefix, std::size_t host) {
     return std::string(prefix) + kLetters[host];
 }
 
+std::string FullPath(const std::string& path);
+
+#ifndef _WIN32
+// "user alice (uid 1000)", or "uid 1000" for a number without a name.
+std::string UserText(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return "user " + std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+    }
+    return "uid " + std::to_string(uid);
+}
+
+// The file a save must replace: the target of a symbolic link rather than the link. A link
+// is followed only when it (and every link after it) and the file it names belong to the
+// user the program runs as, so a link of someone else's, or one of ours into someone
+// else's file, never turns the save into a write of that file (root included). A target
+// that does not exist yet must be in a folder of ours. Throws ESettingsWriteError naming
+// both otherwise.
+fs::path SaveTarget(const std::string& path, const std::string& message) {
+    const uid_t self = ::geteuid();
+    fs::path current = path;
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    const fs::path link = FullPath(path);
+    std::string stranger;  // the first link that is not ours
+    for (int hop = 0; ::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hop) {
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec || hop >= 40) throw ESettingsWriteError(message + ": the symbolic link " +
+                                                       link.string() + " cannot be followed");
+        if (st.st_uid != self && stranger.empty()) {
+            stranger = current.string() + " belongs to " + UserText(st.st_uid);
+        }
+        current = (next.is_absolute() ? next : current.parent_path() / next).lexically_normal();
+    }
+    std::string owner;
+    bool ours = false;
+    struct stat target {};
+    if (::stat(current.c_str(), &target) == 0) {
+        owner = "belongs to " + UserText(target.st_uid);
+        ours = target.st_uid == self;
+    } else {
+        const fs::path folder = current.parent_path().empty() ? "." : current.parent_path();
+        struct stat folderStat {};
+        const bool folderKnown = ::stat(folder.c_str(), &folderStat) == 0;
+        owner = "does not exist, in a folder that " +
+                (folderKnown ? "belongs to " + UserText(folderStat.st_uid) : "is not there");
+        ours = folderKnown && folderStat.st_uid == self;
+    }
+    if (stranger.empty() && ours) return current;
+    const std::string linkOwner =
+        stranger.empty() ? "belongs to " + UserText(self) : stranger;
+    throw ESettingsWriteError(message + ": it is a symbolic link (" + linkOwner + ") to " +
+                              current.string() + ", which " + owner +
+                              "; a link is followed only when the link and the file it names "
+                              "belong to " + UserText(self) + ". Nothing was written.");
+}
+#else
 // The file a save must replace: the target of a symbolic link rather than the link.
-fs::path SaveTarget(const std::string& path) {
+fs::path SaveTarget(const std::string& path, const std::string&) {
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
         fs::path resolved = fs::weakly_canonical(path, ec);
@@ -38,6 +104,7 @@ fs::path SaveTarget(const std::string& path) {
     }
     return path;
 }
+#endif
 
 std::string FullPath(const std::string& path) {
     std::error_code ec;
@@ -277,7 +344,7 @@ TSettings LoadSettings(const std::string& path) {
 
 void SaveSettings(const std::string& path, const TSettings& s) {
     const std::string message = "Cannot write settings file " + FullPath(path);
-    const fs::path target = SaveTarget(path);
+    const fs::path target = SaveTarget(path, message);
 
     // A file that is there but cannot be read or written is not replaced: its lines
     // would be lost, and a read-only file is meant to stay as it is.

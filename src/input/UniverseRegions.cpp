@@ -29,7 +29,14 @@ void TUniverseRegions::Open() {
         NamedRegion& region = *FRegions[i];
         const std::string number = std::to_string(i + 1);
         const bool created = region.Create(FNames[i]);
-        if (!created && FMessage) FMessage("Donot create FileMapping" + number + " DMX!");
+        // The second line says why, with the region's name (another user's region, say).
+        if (!created && FMessage) {
+            std::string text = "Donot create FileMapping" + number + " DMX!";
+            if (!region.Problem().empty()) {
+                text += "\nThe region \"" + FNames[i] + "\": " + region.Problem() + ".";
+            }
+            FMessage(text);
+        }
         // A region the publisher created but has not sized yet maps later, at a read.
         const bool mapped = created && region.Map();
         if (!mapped && FMessage) FMessage("Donot connect FileMapping" + number + " Dmx!");

@@ -33,7 +33,9 @@ public:
     TUniverseRegions& operator=(const TUniverseRegions&) = delete;
 
     // Create-or-open and map regions 1..8 in turn; failures show
-    // "Donot create FileMapping<N> DMX!" and/or "Donot connect FileMapping<N> Dmx!".
+    // "Donot create FileMapping<N> DMX!" and/or "Donot connect FileMapping<N> Dmx!". A
+    // failed creation's message has a second line naming the region and why, e.g.
+    // 'The region "Tessavirel3Dwiev3": owned by another user (uid 65534).'.
     void Open();
     // Replace each universe text with the region's characters up to the first NUL
     // (bounded by the region's size and NamedRegion::kTextLimit); a region without a view

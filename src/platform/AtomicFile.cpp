@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace tess {
@@ -39,6 +41,21 @@ bool FlushFolder(const std::string& folder) {
 
 FolderFlush gFolderFlush = nullptr;
 
+// The process's file mode mask, read without changing it (umask() would set it for every
+// thread meanwhile); 022 where the system does not tell.
+mode_t CurrentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 022;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 022;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (line == nullptr) return 022;
+    return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+}
+
 }  // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, std::string& out) {
@@ -71,19 +88,23 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& out) {
 bool FileIsWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
 bool ReplaceFileAtomically(const std::string& targetName, std::string_view data) {
-    const std::string tempName = targetName + ".tmp";
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0666);
+    // A temporary file of its own, made new (O_EXCL): a stale file or a link of someone
+    // else's under a fixed name is never opened, let alone written through.
+    std::string tempName = targetName + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     // The new file keeps the old one's permissions and, where allowed, its owner.
+    // mkostemp makes it 0600; without an old file it gets what a new file would get.
     struct stat old {};
     if (::stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd, old.st_mode & 07777);
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
             // Only root may hand a file to another owner; the file stays ours.
         }
+    } else {
+        ::fchmod(fd, 0666 & ~CurrentUmask());
     }
     bool ok = WriteAll(fd, data);
     ok = ok && ::fsync(fd) == 0;

@@ -16,9 +16,11 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& out);
 bool FileIsWritable(const std::string& path);
 
 // Writes `data` to `target` so that the target is at every moment either the old complete
-// file or the new complete one: a temporary file beside it ("<target>.tmp") is written,
+// file or the new complete one: a temporary file beside it is written,
 // flushed to disk and moved over it (the folder is flushed too where the system has such
-// a thing). The new file keeps the old one's permissions where the system has them.
+// a thing). The temporary file is made new and exclusive under a name of its own
+// ("<target>.tmp-" and six characters), so nothing already there is ever written. The
+// new file keeps the old one's permissions where the system has them.
 // True once the new file has replaced the old one, even when flushing the folder
 // afterwards fails.
 bool ReplaceFileAtomically(const std::string& target, std::string_view data);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <string>
 
 namespace tess {
 
@@ -20,6 +21,23 @@ bool WriteAll(HANDLE file, std::string_view data) {
         data.remove_prefix(written);
     }
     return true;
+}
+
+// Six characters that differ between this process's saves and from other processes'.
+std::string TemporarySuffix() {
+    static LONG counter = 0;
+    const unsigned long long mix =
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+        (static_cast<unsigned long long>(InterlockedIncrement(&counter)) * 0x9E3779B1ull) ^
+        GetTickCount64();
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    unsigned long long rest = mix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += kDigits[rest % 36];
+        rest /= 36;
+    }
+    return suffix;
 }
 
 }  // namespace
@@ -64,9 +82,19 @@ bool FileIsWritable(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& target, std::string_view data) {
-    const std::string tempName = target + ".tmp";
-    const HANDLE file = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A temporary file of its own, made new (CREATE_NEW): a stale file or a link of
+    // someone else's under a fixed name is never opened, let alone written through.
+    std::string tempName;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        tempName = target + ".tmp-" + TemporarySuffix();
+        file = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+    }
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, data);
     ok = ok && FlushFileBuffers(file) != 0;

@@ -43,23 +43,36 @@ bool StatName(const std::string& name, struct stat& st) {
 
 enum class OpenResult { Opened, Gone, Refused, Failed };
 
+std::string OwnerText(uid_t uid) { return "owned by another user (uid " + std::to_string(uid) + ")"; }
+
 // Opens the existing region `name` for use: it must belong to this program's user, and
 // one that group or others may write is made 0600 first, so no other local user can put
 // values into the rig (or shrink it under the reader).
-OpenResult OpenExisting(const std::string& name, int& fd, struct stat& st) {
+OpenResult OpenExisting(const std::string& name, int& fd, struct stat& st, std::string& problem) {
     fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0) {
         if (errno == ENOENT) return OpenResult::Gone;
-        if (errno == EACCES) return OpenResult::Refused;  // another user's, not open to us
+        problem = std::strerror(errno);
+        if (errno == EACCES) {
+            // Another user's, not open to us.
+            struct stat named {};
+            if (StatName(name, named)) problem = OwnerText(named.st_uid);
+            return OpenResult::Refused;
+        }
         return OpenResult::Failed;
     }
     OpenResult result = OpenResult::Opened;
     if (fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
         result = OpenResult::Failed;
     } else if (st.st_uid != geteuid()) {
+        problem = OwnerText(st.st_uid);
         result = OpenResult::Refused;
     } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        if (fchmod(fd, kCreateMode) != 0) result = OpenResult::Refused;
+        if (fchmod(fd, kCreateMode) != 0) {
+            problem = "writable by others and its mode could not be set to 0600";
+            result = OpenResult::Refused;
+        }
     }
     if (result != OpenResult::Opened) {
         close(fd);
@@ -75,6 +88,7 @@ NamedRegion::~NamedRegion() { Close(); }
 bool NamedRegion::Create(const std::string& name) {
     Close();
     FName = name;
+    FProblem.clear();
     const std::string shmName = ShmName(name);
     // Create it ourselves, or open the one another program made first. The open can miss
     // when the other program removes its region between the two calls: try again.
@@ -85,6 +99,7 @@ bool NamedRegion::Create(const std::string& name) {
             // Ours: exactly 0600 whatever the umask, and room for a whole universe text.
             if (fchmod(fd, kCreateMode) != 0 ||
                 ftruncate(fd, static_cast<off_t>(kCreateSize)) != 0 || fstat(fd, &st) != 0) {
+                FProblem = std::strerror(errno);
                 close(fd);
                 shm_unlink(shmName.c_str());  // the unusable region we just made
                 return false;
@@ -94,8 +109,11 @@ bool NamedRegion::Create(const std::string& name) {
             FInode = static_cast<std::uint64_t>(st.st_ino);
             return true;
         }
-        if (errno != EEXIST) return false;
-        switch (OpenExisting(name, fd, st)) {
+        if (errno != EEXIST) {
+            FProblem = std::strerror(errno);
+            return false;
+        }
+        switch (OpenExisting(name, fd, st, FProblem)) {
         case OpenResult::Opened:
             FHandle = fd;
             FDevice = static_cast<std::uint64_t>(st.st_dev);
@@ -163,7 +181,8 @@ NamedRegion::FollowResult NamedRegion::Follow() {
     }
     int fd = -1;
     struct stat st {};
-    const OpenResult opened = OpenExisting(FName, fd, st);
+    std::string problem;
+    const OpenResult opened = OpenExisting(FName, fd, st, problem);
     if (opened == OpenResult::Gone || opened == OpenResult::Failed) {
         return FollowResult::Same;  // looked at again next time
     }

@@ -25,6 +25,9 @@ public:
     // POSIX: an existing region owned by another user is refused (false), and one of ours
     // that group or others may write is set to 0600 first.
     bool Create(const std::string& name);
+    // Why the last Create() failed, e.g. "owned by another user (uid 65534)"; empty after
+    // one that succeeded.
+    const std::string& Problem() const { return FProblem; }
     // Map a read/write view of the whole region.
     // A region of size 0 (created but not yet sized by its owner) cannot be mapped yet:
     // Map() then succeeds without a view and leaves the mapping pending; calling Map()
@@ -75,6 +78,7 @@ private:
     // POSIX: the name given to Create() and the identity (device, inode) of the object it
     // last referred to, the open one or a refused one; 0, 0 when none was seen.
     std::string FName;
+    std::string FProblem;
     std::uint64_t FDevice = 0;
     std::uint64_t FInode = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,12 +24,22 @@ NamedRegion::~NamedRegion() { Close(); }
 
 bool NamedRegion::Create(const std::string& name) {
     Close();
+    FProblem.clear();
     // Without a name Windows would make a private mapping nobody else can open.
-    if (name.empty()) return false;
+    if (name.empty()) {
+        FProblem = "no name";
+        return false;
+    }
     // Create-or-open in one call: with the name exactly as given, default security.
     const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                               kRequestedSize, name.c_str());
-    if (mapping == nullptr) return false;
+    if (mapping == nullptr) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_INVALID_HANDLE) FProblem = "the name is taken by another kind of object";
+        else if (error == ERROR_ACCESS_DENIED) FProblem = "not open to this user";
+        else FProblem = "error " + std::to_string(error);
+        return false;
+    }
     FHandle = reinterpret_cast<std::intptr_t>(mapping);
     return true;
 }

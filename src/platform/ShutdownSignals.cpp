@@ -28,6 +28,9 @@ extern "C" void OnShutdownSignal(int) {
 }  // namespace
 
 bool InstallShutdownSignals(void (*onSignal)()) {
+    // A standard error whose reader has gone (a pipe into `tee` that ended) must not kill
+    // the show at its next message: the write fails with EPIPE instead.
+    ::signal(SIGPIPE, SIG_IGN);
     gOnSignal = onSignal;
     if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction action {};

@@ -7,7 +7,8 @@ namespace tess {
 // be safe in a signal handler: the program passes the terminating mark) and writes a byte
 // to a pipe the front's event loop watches. Called before anything else in the program entry, so a signal during start-up
 // ends the run right after start-up with the whole shutdown instead of the default
-// action. False when the pipe or a handler could not be had. On Windows there are no such
+// action. SIGPIPE is ignored from then on, so a standard error whose reader has gone makes
+// a write fail rather than end the program. False when the pipe or a handler could not be had. On Windows there are no such
 // signals: it does nothing and returns true.
 bool InstallShutdownSignals(void (*onSignal)());
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/PlatformChoice.h"
 #include "app/Version.h"
 
 namespace tess {
@@ -60,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"LoneDash", {"-"}, A::Refuse, "", "", "'-'"},
         ArgumentsCase{"MissingValue", {"-platform"}, A::Refuse, "", "", "needs a value"},
         ArgumentsCase{"VersionWithValueIsNotOurs", {"--version=2"}, A::Refuse, "", "",
-                      "'--version=2'"}),
+                      "'--version=2'"},
+        // Plugins from a place of the caller's choosing: never, even before a good option.
+        ArgumentsCase{"PluginPath", {"-platformpluginpath", "/tmp/p", "-platform", "offscreen"},
+                      A::Refuse, "", "", "'-platformpluginpath' is not accepted"},
+        ArgumentsCase{"Plugin", {"--plugin", "tuiotouch"}, A::Refuse, "", "",
+                      "'--plugin' is not accepted"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
         return std::string(info.param.name);
     });
@@ -81,6 +87,32 @@ TEST(CommandLine, HelpSaysWhatTheProgramDoesAndWhereSettingsAre) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 #endif
+}
+
+// Only the platforms the program is built and tested for reach Qt, from -platform or
+// QT_QPA_PLATFORM; the line names the first one refused.
+TEST(CommandLine, OnlyXcbWaylandAndOffscreenArePlatforms) {
+    struct TCase {
+        const char* platforms;
+        const char* refused;  // empty: accepted
+    };
+    const TCase cases[] = {
+        {"xcb", ""},           {"wayland", ""},       {"offscreen", ""},
+        {"wayland;xcb", ""},   {"xcb:nograb", ""},    {"vnc", "vnc"},
+        {"eglfs", "eglfs"},    {"xcb;vnc:size=1", "vnc"}, {"wayland-egl", "wayland-egl"},
+        {"minimal", "minimal"}, {"linuxfb", "linuxfb"},
+    };
+    for (const TCase& c : cases) {
+        const std::string line = UnusablePlatformLine(c.platforms);
+        if (*c.refused == '\0') {
+            EXPECT_EQ(line, "") << c.platforms;
+        } else {
+            EXPECT_EQ(line, std::string("tessavirel-server: the Qt platform '") + c.refused +
+                                "' is not one this program runs on (xcb, wayland or offscreen; "
+                                "offscreen runs it without a window)")
+                << c.platforms;
+        }
+    }
 }
 
 TEST(CommandLine, NoDisplayLineIsOneLineWithTheWayOut) {

@@ -30,6 +30,13 @@ using test::ReadText;
 using test::TempFolder;
 using test::WriteText;
 
+// No temporary file of a save ("hosts.ini.tmp-…") is left in `folder`.
+bool NoTemporaryFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("hosts.ini.tmp", 0) == 0) return false;
+    return true;
+}
+
 class SettingsSave : public ::testing::Test {
 protected:
     TempFolder FFolder;
@@ -52,14 +59,14 @@ TEST_F(SettingsSave, FolderFlushFailingAfterTheRenameIsStillASavedFile) {
     SetFolderFlushForTests(nullptr);
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(LoadSettings(FPath).EditName[1], "Flushed or not");
-    EXPECT_FALSE(fs::exists(FPath + ".tmp"));
+    EXPECT_TRUE(NoTemporaryFile(FFolder.Path()));
 }
 #endif
 
 TEST_F(SettingsSave, NewFileHoldsEverySectionAndKeyInSaveOrder) {
     SaveSettings(FPath, TSettings{});
     EXPECT_EQ(ReadText(FPath), kDefaultHostsIni);
-    EXPECT_FALSE(fs::exists(FPath + ".tmp"));
+    EXPECT_TRUE(NoTemporaryFile(FFolder.Path()));
 }
 
 TEST_F(SettingsSave, WhatIsSavedLoadsBackTheSame) {
@@ -202,8 +209,6 @@ TEST_F(SettingsSave, FailedSaveNamesThePathAndLeavesTheOldFileAsItWas) {
     };
     const TCase cases[] = {
         {"folder missing", FFolder.File("no/such/folder/hosts.ini"), [](const std::string&) {}},
-        {"temporary name taken by a folder", FPath,
-         [](const std::string& path) { fs::create_directory(path + ".tmp"); }},
         {"target is a folder", FFolder.File("dir.ini"),
          [](const std::string& path) { fs::create_directory(path); }},
     };
@@ -264,7 +269,7 @@ TEST_F(SettingsSave, WriteFailingHalfWayLeavesTheOldCompleteFile) {
 
     EXPECT_TRUE(thrown);
     EXPECT_EQ(ReadText(FPath), old);
-    EXPECT_FALSE(fs::exists(FPath + ".tmp"));
+    EXPECT_TRUE(NoTemporaryFile(FFolder.Path()));
     // The next save goes through.
     SaveSettings(FPath, changed);
     EXPECT_EQ(LoadSettings(FPath).Port, 1);
@@ -305,10 +310,18 @@ TEST_F(SettingsSave, KillDuringSaveLeavesOldOrNewCompleteFile) {
         const std::string now = ReadText(FPath);
         ASSERT_TRUE(now == textA || now == textB) << "round " << round << ":\n" << now;
     }
-    // A temporary file left by the kill does not stand in the way of the next save.
+    // A temporary file left by the kill does not stand in the way of the next save, which
+    // leaves none of its own.
+    const auto temporaries = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(FFolder.Path()))
+            if (entry.path().filename().string().rfind("hosts.ini.tmp", 0) == 0) ++count;
+        return count;
+    };
+    const int left = temporaries();
     SaveSettings(FPath, second);
     EXPECT_EQ(ReadText(FPath), textB);
-    EXPECT_FALSE(fs::exists(FPath + ".tmp"));
+    EXPECT_EQ(temporaries(), left);
 }
 #endif
 

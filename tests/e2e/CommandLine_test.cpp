@@ -165,4 +165,47 @@ TEST_F(ServerCommandLine, UnknownArgumentIsRefusedWithStatusTwo) {
     EXPECT_EQ(ReadFile(Ini()), kOperatorsIni);
 }
 
+// The toolkit's doors the program does not need: plugins from a folder of the caller's
+// choosing are refused with status 2; a platform it is not built and tested for (vnc
+// serves the window to the network, eglfs and unknown names abort inside Qt) and one that
+// cannot start each give one line and status 1, never SIGABRT; hosts.ini stays as it was.
+TEST_F(ServerCommandLine, PlatformOptionsOnlyForThePlatformsOfTheProgram) {
+    {
+        std::ofstream(Ini(), std::ios::binary) << kOperatorsIni;
+    }
+    struct TCase {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        int status;
+        const char* line;  // what the one line on standard error holds
+    };
+    const std::string plugins = (FFolder / "plugins").string();
+    const TCase cases[] = {
+        {{"-platformpluginpath", plugins, "-platform", "offscreen"}, {}, 2,
+         "option '-platformpluginpath' is not accepted"},
+        {{"--platformpluginpath", plugins}, {}, 2, "option '--platformpluginpath' is not accepted"},
+        {{"-plugin", "tuiotouch"}, {"QT_QPA_PLATFORM=offscreen"}, 2, "option '-plugin' is not accepted"},
+        {{"-platform", "vnc"}, {}, 1, "the Qt platform 'vnc' is not one this program runs on"},
+        {{"-platform", "eglfs"}, {}, 1, "the Qt platform 'eglfs' is not one this program runs on"},
+        {{"-platform", "nosuchplatform:size=1x1"}, {}, 1, "the Qt platform 'nosuchplatform'"},
+        {{}, {"QT_QPA_PLATFORM=minimal"}, 1, "the Qt platform 'minimal' is not one"},
+        {{}, {"QT_QPA_PLATFORM=offscreen;vnc"}, 1, "the Qt platform 'vnc' is not one"},
+        // An X server on a loopback TCP display that is not there: Qt's platform fails.
+        {{"-platform", "xcb", "-display", "127.0.0.1:" + std::to_string(90 + ::getpid() % 9)},
+         {},
+         1,
+         "the window system could not be started (qt.qpa.xcb: could not connect to display"},
+    };
+    for (const TCase& c : cases) {
+        const ProcessRun run = Start(c.args, c.environment);
+        const std::string what = c.args.empty() ? c.environment.front() : c.args.front();
+        EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("tessavirel-server: "), 0), 0u) << what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << what;
+    }
+    EXPECT_EQ(ReadFile(Ini()), kOperatorsIni);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -82,6 +83,9 @@ protected:
         FFolder = pattern;
         fs::create_directory(FFolder / "bin");
         fs::create_directory(FFolder / "cwd");
+        // The runtime folder of this test's servers, where their one-server lock lives.
+        fs::create_directory(FFolder / "run");
+        fs::permissions(FFolder / "run", fs::perms::owner_all);
         FExe = FFolder / "bin" / "tessavirel-server";
         fs::copy_file(TESS_SERVER_EXE, FExe);
     }
@@ -101,30 +105,40 @@ protected:
     std::string Output() const { return ReadFile(FFolder / "output.txt"); }
 
     // `blocked`: start it as a launcher may, with the shutdown signals blocked, so one that
-    // comes before the program has taken them waits until it has.
-    void Start(bool blocked = false) {
-        const std::string exe = FExe.string();
+    // comes before the program has taken them waits until it has. `errorFd`: its standard
+    // error instead of the output file.
+    void Start(bool blocked = false, int errorFd = -1) {
+        FPid = Launch(FExe, FFolder / "output.txt", blocked, errorFd);
+    }
+
+    // Starts `exe` from cwd/ with this test's runtime folder, its output into `output`.
+    pid_t Launch(const fs::path& executable, const fs::path& outputFile, bool blocked = false,
+                 int errorFd = -1) {
+        const std::string exe = executable.string();
         const std::string cwd = (FFolder / "cwd").string();
-        const std::string output = (FFolder / "output.txt").string();
+        const std::string output = outputFile.string();
+        const std::string runtime = (FFolder / "run").string();
         // Blocked before the fork, so the child has them blocked from its first moment.
         sigset_t signals, before;
         sigemptyset(&signals);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
         if (blocked) sigprocmask(SIG_BLOCK, &signals, &before);
-        FPid = ::fork();
-        if (FPid != 0 && blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
-        ASSERT_GE(FPid, 0);
-        if (FPid == 0) {
+        const pid_t pid = ::fork();
+        if (pid != 0 && blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
+        EXPECT_GE(pid, 0);
+        if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out >= 0) {
                 ::dup2(out, STDOUT_FILENO);
-                ::dup2(out, STDERR_FILENO);
+                ::dup2(errorFd >= 0 ? errorFd : out, STDERR_FILENO);
             }
             if (::chdir(cwd.c_str()) != 0) ::_exit(126);
             ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        return pid;
     }
 
     // Up once all eight regions are mapped (start-up step 3) and the process still runs.
@@ -155,11 +169,16 @@ protected:
     // The exit status (1000 + the signal for a death by signal), or -1 when the process
     // did not end in time.
     int WaitForExit() {
+        const int status = WaitForExitOf(FPid);
+        if (status != -1) FPid = -1;
+        return status;
+    }
+
+    static int WaitForExitOf(pid_t pid) {
         const auto deadline = Clock::now() + std::chrono::seconds(15);
         while (Clock::now() < deadline) {
             int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FPid = -1;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
                 if (WIFEXITED(status)) return WEXITSTATUS(status);
                 return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
             }
@@ -298,6 +317,55 @@ TEST_F(ServerProcess, FirstStartSaysHowToSendOnlyWithoutHostsIni) {
     EXPECT_NE(second.find("Settings: " + Ini().string()), std::string::npos) << second;
     EXPECT_EQ(second.find("First start"), std::string::npos) << second;
     EXPECT_EQ(second.find("tick the box"), std::string::npos) << second;
+}
+
+// Standard error is a pipe whose reader has gone (a `tee` that ended): the error reports
+// and start-up lines fail to print, and the server runs on, ends on SIGTERM with status 0
+// and writes hosts.ini, instead of dying of SIGPIPE at its first line.
+TEST_F(ServerProcess, StandardErrorWithoutReaderIsNoDeath) {
+    // TCP with a Port of 0: the start-up's error report says so (on standard error too).
+    const std::string ini = "[MainData]\nPort=0\n";
+    std::ofstream(Ini(), std::ios::binary) << ini;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    ::close(pipeFds[0]);
+    Start(false, pipeFds[1]);
+    ::close(pipeFds[1]);
+    ASSERT_TRUE(WaitUntilUp()) << "the server ended";
+    EXPECT_EQ(StopWith(SIGTERM), 0) << "1013 is a death by SIGPIPE";
+    const std::string saved = ReadFile(Ini());
+    EXPECT_NE(saved.find("EditNameD=No Name D\n"), std::string::npos) << saved;
+}
+
+// A second server of the same user on this computer says that one runs (its process id)
+// and ends with status 1 at once; its hosts.ini stays byte for byte, and the first runs on.
+TEST_F(ServerProcess, SecondServerOfTheUserEndsWithStatusOne) {
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    fs::create_directories(FFolder / "second" / "bin");
+    const fs::path second = FFolder / "second" / "bin" / "tessavirel-server";
+    fs::copy_file(TESS_SERVER_EXE, second);
+    const std::string ini = "; the second one's own\n[MainData]\nTmrFriq=7\n";
+    std::ofstream(second.parent_path() / "hosts.ini", std::ios::binary) << ini;
+    const auto before = fs::last_write_time(second.parent_path() / "hosts.ini");
+
+    const pid_t pid = Launch(second, FFolder / "second" / "output.txt");
+    EXPECT_EQ(WaitForExitOf(pid), 1);
+    const std::string said = ReadFile(FFolder / "second" / "output.txt");
+    EXPECT_EQ(said,
+              "tessavirel-server: a server is already running for this user on this computer "
+              "(process " + std::to_string(FPid) + "); this one ends and leaves its hosts.ini "
+              "untouched\n");
+    EXPECT_EQ(ReadFile(second.parent_path() / "hosts.ini"), ini);
+    EXPECT_EQ(fs::last_write_time(second.parent_path() / "hosts.ini"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(second.parent_path()), fs::directory_iterator{}), 2);
+    EXPECT_EQ(MappedRegions(FPid).size(), std::size(kRegionNames)) << "the first one runs on";
+    EXPECT_EQ(StopWith(SIGTERM), 0) << Output();
+
+    // With the first one gone, the next start is the one server.
+    Start();
+    EXPECT_TRUE(WaitUntilUp()) << Output();
+    EXPECT_EQ(StopWith(SIGTERM), 0) << Output();
 }
 
 }  // namespace

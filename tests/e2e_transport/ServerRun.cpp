@@ -277,9 +277,15 @@ bool ServerProcess::WriteSettings(const std::string& iniText) {
     // async-signal-safe calls are allowed (this process has threads).
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*e);
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
+            environment.emplace_back(*e);
+        }
     }
     environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    // The scratch folder (0700, ours) as the runtime folder: the one-server lock of this
+    // run is its own, so runs of other tests at the same time do not refuse it.
+    environment.emplace_back("XDG_RUNTIME_DIR=" + FFolder);
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -90,7 +90,8 @@ public:
 
     const std::string& Folder() const { return FFolder; }
     bool WriteSettings(const std::string& iniText);
-    // Starts the copy with QT_QPA_PLATFORM=offscreen, its output into files in the folder.
+    // Starts the copy with QT_QPA_PLATFORM=offscreen and the folder as its runtime folder
+    // (XDG_RUNTIME_DIR, where its one-server lock lives), its output into files in the folder.
     ::testing::AssertionResult Start();
     // The process is still there (not exited, not killed).
     bool Running();

@@ -143,7 +143,13 @@ TEST_F(UniverseRegionsTest, AFailedCreateShowsBothMessagesInOrder) {
     const std::vector<std::string> expected = {
         "Donot create FileMapping3 DMX!", "Donot connect FileMapping3 Dmx!",
         "Donot create FileMapping8 DMX!", "Donot connect FileMapping8 Dmx!"};
-    EXPECT_EQ(FMessages, expected);
+    // The creation's message says why in a second line that names the region.
+    std::vector<std::string> firstLines;
+    for (const std::string& message : FMessages) firstLines.push_back(message.substr(0, message.find('\n')));
+    EXPECT_EQ(firstLines, expected);
+    ASSERT_EQ(FMessages.size(), 4u);
+    EXPECT_EQ(FMessages[2].find("\nThe region \"" + FNames(8) + "\": "), 30u) << FMessages[2];
+    EXPECT_EQ(FMessages[1].find('\n'), std::string::npos);
 
     // The other regions work; the failed ones read as empty.
     TUniverseTexts texts;
@@ -324,8 +330,10 @@ TEST_F(UniverseRegionsFollowTest, AnotherUsersRegionIsNeverRead) {
     ASSERT_EQ(chown(("/dev/shm/" + FNames(3)).c_str(), kOtherUser, kOtherUser), 0);
     TUniverseRegions regions = MakeClockedRegions();
     regions.Open();
-    const std::vector<std::string> expected = {"Donot create FileMapping3 DMX!",
-                                               "Donot connect FileMapping3 Dmx!"};
+    const std::vector<std::string> expected = {
+        "Donot create FileMapping3 DMX!\nThe region \"" + FNames(3) +
+            "\": owned by another user (uid 65534).",
+        "Donot connect FileMapping3 Dmx!"};
     EXPECT_EQ(FMessages, expected);
     TUniverseTexts texts;
     texts.fill("stale");

@@ -1,6 +1,7 @@
 // The terminating gates: once the mark is set (here from another thread while the server
 // runs, as a signal does) no tick runs, no line is logged and the window does not change.
 #include <ostream>
+#include <string>
 
 #include "server/ServerTest.h"
 
@@ -40,6 +41,8 @@ TEST_P(TerminatingGate, NothingChangesOnceTheMarkIsSet) {
 
     if (GetParam().after) GetParam().after(*this, server);
     PumpFor(150);
+    // The one call allowed: a reply's readiness turns the watcher off for good.
+    std::erase(FFront.calls, std::string("StopWatchingReplies"));
     EXPECT_TRUE(FFront.calls.empty()) << FFront.calls.front();
     EXPECT_TRUE(FHost.Receive(50).empty());
 

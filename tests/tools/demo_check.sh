@@ -10,8 +10,11 @@ tick_ms=20   # TmrFriq of the demo's hosts.ini
 stats=$(mktemp -d "${TMPDIR:-/tmp}/tess-demo-check.XXXXXX")
 trap 'rm -rf "$stats"' EXIT
 
-DEMO_SECONDS=$seconds DEMO_HEADLESS=1 DEMO_STATS_DIR=$stats BUILD_DIR=$build_dir \
-  "$source_dir/scripts/demo"
+# A runtime folder of the check's own (headless, so no display needs the real one): the
+# demo's server holds its one-server lock there, beside servers of other tests.
+mkdir -m 700 "$stats/run"
+XDG_RUNTIME_DIR=$stats/run DEMO_SECONDS=$seconds DEMO_HEADLESS=1 DEMO_STATS_DIR=$stats \
+  BUILD_DIR=$build_dir "$source_dir/scripts/demo"
 
 failed=0
 for letter in A B C D; do

@@ -12,8 +12,10 @@
 #include "app/CommandLine.h"
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
+#include "app/OneServer.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
+#include "front/qt/PlatformStartGuard.h"
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
 #include "platform/ShutdownSignals.h"
@@ -42,7 +44,12 @@ int main(int argc, char* argv[]) {
     if (!signalsInstalled) std::perror("tessavirel-server: shutdown signals");
     // --version, --help, a refused argument or no display: answered before Qt starts.
     if (const std::optional<int> status = tess::HandleCommandLine(argc, argv)) return *status;
+    // One server per user and computer, claimed before any file is read or written.
+    tess::TServerLock oneServer;
+    if (const std::optional<int> status = tess::ClaimOneServer(oneServer)) return *status;
+    std::optional<TPlatformStartGuard> platformGuard(std::in_place);
     QApplication app(argc, argv);
+    platformGuard.reset();
     if (const std::optional<int> status = tess::RefuseLeftOverArguments(argc, argv)) {
         return *status;
     }

@@ -174,6 +174,11 @@ void TmainForm::ShowStartupMessage(const std::string& text) {
         FOptions.Message(text);
         return;
     }
+    // Without a window nobody could dismiss a box: start-up would stop in it for good.
+    if (QGuiApplication::platformName() == u"offscreen") {
+        std::cerr << tess::kApplicationTitle << ": " << text << std::endl;
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(tess::kApplicationTitle),
                     QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
@@ -211,7 +216,9 @@ void TmainForm::WatchReplies(std::intptr_t handle) {
 void TmainForm::StopWatchingReplies() {
     if (!FReplyNotifier) return;
     FReplyNotifier->setEnabled(false);
-    delete FReplyNotifier;
+    // Also called from the notifier's own signal (the core turns it off once terminating):
+    // deleted once that has returned.
+    FReplyNotifier->deleteLater();
     FReplyNotifier = nullptr;
 }
 

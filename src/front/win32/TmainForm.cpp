@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
@@ -89,8 +90,11 @@ void TmainForm::Show() {
 }
 
 int TmainForm::Run() {
-    return FLoop.Run([this] { return FWindow; },
-                     [this] { return FErrorReport ? FErrorReport->Handle() : nullptr; });
+    FLoopRunning = true;
+    const int result = FLoop.Run([this] { return FWindow; },
+                                 [this] { return FErrorReport ? FErrorReport->Handle() : nullptr; });
+    FLoopRunning = false;
+    return result;
 }
 
 void TmainForm::Shutdown() {
@@ -108,12 +112,35 @@ void TmainForm::Shutdown() {
 }
 
 void TmainForm::EndSession() {
-    // The session really ends: the process may be gone soon after this returns, so the
-    // whole shutdown (hosts.ini included) happens here and now.
     if (FServer) FServer->SessionEvent(TSessionEvent::Ended);
     else MarkTerminating();
+    // Outside the event loop (start-up, with one of its message boxes up and the regions'
+    // opening below it on the stack) the shutdown must not run underneath: the mark is
+    // set, the box is closed, and WinMain runs the shutdown once start-up has returned,
+    // as a signal during start-up does on Linux.
+    if (!FLoopRunning) {
+        CloseThreadMessageBoxes();
+        return;
+    }
+    // The session really ends: the process may be gone soon after this returns, so the
+    // whole shutdown (hosts.ini included) happens here and now.
     Shutdown();
     ::PostQuitMessage(0);
+}
+
+void TmainForm::CloseThreadMessageBoxes() {
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            char name[16] = {};
+            // "#32770" is the class of every dialog box, the message boxes included.
+            if (::GetClassNameA(window, name, sizeof name) > 0 &&
+                std::strcmp(name, "#32770") == 0 && ::IsWindowVisible(window)) {
+                ::PostMessageA(window, WM_COMMAND, IDOK, 0);
+            }
+            return TRUE;
+        },
+        0);
 }
 
 void TmainForm::CloseTaskQueue() {

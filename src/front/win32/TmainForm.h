@@ -109,6 +109,8 @@ private:
     static LRESULT CALLBACK EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l,
                                          UINT_PTR id, DWORD_PTR data);
     void EndSession();
+    // Closes the message boxes this thread shows (a start-up message, say).
+    static void CloseThreadMessageBoxes();
     // Drops every task still queued and lets no new one in.
     void CloseTaskQueue();
 
@@ -139,6 +141,8 @@ private:
     std::unique_ptr<TErrorReportWindow> FErrorReport;
     TEventLoop FLoop;
     bool FShutDown = false;
+    // Inside Run(): a session end may run the shutdown at once (else start-up is below).
+    bool FLoopRunning = false;
 
     // RunLater's side: posting stops under this lock once the window is going away.
     mutable std::mutex FTaskLock;

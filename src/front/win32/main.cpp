@@ -5,10 +5,12 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
+#include "app/OneServer.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/win32/TmainForm.h"
@@ -23,6 +25,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // a busy desktop delays it less (not a real-time class; the loop never spins).
     ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+
+    // One server per user and session, claimed before any file is read or written.
+    tess::TServerLock oneServer;
+    std::string refusal;
+    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, &refusal)) {
+        ::MessageBoxA(nullptr, refusal.c_str(), tess::kApplicationTitle, MB_OK | MB_ICONINFORMATION);
+        return *status;
+    }
 
     tess::win32::TmainForm form(instance);
     if (!form.Created()) {

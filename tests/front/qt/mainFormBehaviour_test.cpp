@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTimer>
+#include <QPointer>
+#include <QSocketNotifier>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 
 #include "BoundUdpSocket.h"
 #include "WindowTestSupport.h"
+#include "app/Lifecycle.h"
 #include "app/Settings.h"
 
 namespace tess::uitest {
@@ -304,6 +307,37 @@ TEST_F(Behaviour, FailedSaveStillShutsDown) {
     form.Server().AddLog("after shutdown");  // the log thread is gone: dropped
     form.tmrSendTimer();            // the send cycle is gone: nothing happens
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+}
+
+// Once terminating no reply is read. A datagram left pending must not keep the reply
+// watcher firing: in the failed save's modal box that loop would spin a core. The first
+// readiness turns the watcher off; the loop then sleeps however long it runs.
+TEST_F(Behaviour, PendingReplyOnceTerminatingDoesNotSpinTheLoop) {
+    std::uint16_t port = 0;
+    {
+        BoundUdpSocket probe;  // a port that was free a moment ago
+        port = probe.Port();
+    }
+    MakeForm("[MainData]\nTCPRadioButton=0\nUDPRadioButton=1\nTmrFriq=60000\nportUDPServer=" +
+             std::to_string(port) + "\n");
+    ASSERT_TRUE(FReports.empty()) << FReports[0];
+    const QList<QSocketNotifier*> notifiers = FForm->findChildren<QSocketNotifier*>();
+    ASSERT_EQ(notifiers.size(), 1);
+    QPointer<QSocketNotifier> watcher = notifiers.front();
+    int wakes = 0;
+    QObject::connect(watcher, &QSocketNotifier::activated, [&wakes] { ++wakes; });
+
+    tess::MarkTerminating();
+    BoundUdpSocket host;
+    host.SendToLoopback(port, {0x05, 0x04, 0x00, 0x00});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_LE(wakes, 1) << "the watcher kept firing for the unread datagram";
+    EXPECT_TRUE(watcher.isNull() || !watcher->isEnabled());
+    FForm.reset();
+    tess::ClearTerminatingForTests();  // the mark is process-wide
 }
 
 }  // namespace
