@@ -354,7 +354,13 @@ void TServer::logCheckBoxClick(bool checked) {
     if (IsTerminating() || state.Destroyed) return;
     state.LogsOn.store(checked);
     if (checked && !state.Options.FirstLogLine.empty()) {
-        state.AddLog(std::exchange(state.Options.FirstLogLine, {}));
+        // One stamped line for each line of the text.
+        const std::string lines = std::exchange(state.Options.FirstLogLine, {});
+        for (std::size_t begin = 0; begin < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', begin), lines.size());
+            if (end > begin) state.AddLog(lines.substr(begin, end - begin));
+            begin = end + 1;
+        }
     }
     state.Front.SetWindowHeight(checked ? kExpandedHeight : kCollapsedHeight);
 }

@@ -49,7 +49,8 @@ struct TServerOptions {
     // names another (the user's folder that cannot be used: see SettingsLocation).
     std::string IniPath;
     std::string LoadIniPath;
-    // The log's first line, handed in when "Wiev Logs" is first switched on; empty: none.
+    // The log's first lines (one per line of the text: the settings file, the priority),
+    // handed in when "Wiev Logs" is first switched on; empty: none.
     std::string FirstLogLine;
     // The eight region names, region 1 first (the publisher's names in the program).
     std::array<std::string, 8> RegionNames;

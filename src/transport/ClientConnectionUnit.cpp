@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/ThreadPriority.h"
+
 namespace {
 
 bool ValidFrameSize(std::int32_t size) {
@@ -84,6 +86,7 @@ bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
 }
 
 void TClientConnectionThread::Execute() {
+    tess::RaiseSendingThread();
     std::vector<std::uint8_t> frame(FBuffer.size());
     while (!FTerminated.load()) {
         if (!FEvent.WaitFor(kEventWaitMs)) continue;

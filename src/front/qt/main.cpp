@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/Lifecycle.h"
@@ -16,6 +18,7 @@
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
 #include "platform/ShutdownSignals.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -65,13 +68,18 @@ int main(int argc, char* argv[]) {
     const tess::TSettingsLocation settings =
         tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
     std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    // The tick (this thread) and the TCP workers at the priority the system grants.
+    const std::string priority = tess::StartSendingPriority();
+    std::fprintf(stderr, "%s\n", priority.c_str());
     // Said in a box as well, unless no one can see one (off-screen).
     if (!settings.Problem.empty() && QGuiApplication::platformName() != u"offscreen") {
         QMessageBox::warning(nullptr, QString::fromUtf8(tess::kApplicationTitle),
                              QString::fromStdString(settings.Problem));
     }
 
-    auto* form = new TmainForm(TmainForm::ProductionOptions(settings));
+    TmainFormOptions options = TmainForm::ProductionOptions(settings);
+    options.FirstLogLine += "\n" + priority;
+    auto* form = new TmainForm(std::move(options));
     const QMetaObject::Connection sessionEnd = ConnectSessionEnd(app, form->Server());
     // A signal during start-up has already ended the run: skip the loop.
     if (!tess::IsTerminating()) {

@@ -8,6 +8,10 @@
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/win32/TmainForm.h"
+#include "platform/ThreadPriority.h"
+
+#include <string>
+#include <utility>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{};
@@ -15,10 +19,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
 
-    // The tick is the program's main loop: above the ordinary programs on this computer, so
-    // a busy desktop delays it less (not a real-time class; the loop never spins).
-    ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    // The tick is the program's main loop: the above-normal class, this thread and the TCP
+    // workers at the highest thread priority, power throttling off where Windows has it.
+    const std::string priority = tess::StartSendingPriority();
 
     tess::win32::TmainForm form(instance);
     if (!form.Created()) {
@@ -37,7 +40,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     {
-        tess::TServer server(form, tess::TServer::ProductionOptions(settings));
+        tess::TServerOptions options = tess::TServer::ProductionOptions(settings);
+        options.FirstLogLine += "\n" + priority;
+        tess::TServer server(form, std::move(options));
         form.Attach(&server);
         // Start-up runs before the window shows, so its message boxes come first.
         server.FormCreate();
