@@ -134,12 +134,13 @@ std::string SendingPriorityHelp() {
            std::to_string(kSendingRealTimeLevel) + " where\n"
            "  RLIMIT_RTPRIO allows it, else nice " + std::to_string(kSendingNice) +
            " where RLIMIT_NICE allows it, else run as\n"
-           "  they are; the first line on standard error says which. An administrator grants\n"
-           "  it with a limits.d entry, e.g. /etc/security/limits.d/tessavirel-server.conf:\n"
+           "  they are; the \"Priority:\" line on standard error at start says which. An\n"
+           "  administrator grants it with a limits.d entry, e.g.\n"
+           "  /etc/security/limits.d/tessavirel-server.conf:\n"
            "    @audio  -  rtprio  " + std::to_string(kSendingRealTimeLevel) + "\n"
            "    @audio  -  nice    " + std::to_string(kSendingNice) + "\n"
            "  (any group the operator is in; in effect from the next login). An example is\n"
-           "  in /usr/share/doc/tessavirel-server/examples/.\n";
+           "  in /usr/share/doc/tessavirel-server/examples/tessavirel-server.conf.\n";
 }
 
 }  // namespace tess
