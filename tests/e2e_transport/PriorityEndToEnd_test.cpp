@@ -101,7 +101,9 @@ TEST_F(PriorityEndToEnd, TheTickAndTheFourWorkersAreRaisedAndNoOtherThread) {
             EXPECT_EQ(task.Policy, SCHED_OTHER) << task.Tid;
             EXPECT_EQ(task.Nice, 0) << task.Tid;
         }
-        if (task.Tid == Server.Pid()) EXPECT_EQ(isRaised, all) << "the UI thread";
+        if (task.Tid == Server.Pid()) {
+            EXPECT_EQ(isRaised, all) << "the UI thread";
+        }
     }
     if (all) {
         EXPECT_EQ(raised, 5) << "the UI thread and the four workers";
