@@ -35,6 +35,10 @@ endforeach()
 
 set(tess_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tessavirel-server)
 install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright DESTINATION ${tess_doc_dir})
+# How an administrator grants the sending threads' raised priority: an example only, never
+# installed into /etc.
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/limits.d-tessavirel-server.conf
+  DESTINATION ${tess_doc_dir}/examples RENAME tessavirel-server.conf)
 
 # Debian keeps the changelog and the manual pages compressed, without a time stamp in the
 # gzip header, so the same sources give the same package.

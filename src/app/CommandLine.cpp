@@ -6,6 +6,7 @@
 #include "app/SettingsLocation.h"
 #include "app/Version.h"
 #include "platform/DisplayProbe.h"
+#include "platform/ThreadPriority.h"
 
 #include <cstdio>
 #include <iterator>
@@ -110,6 +111,7 @@ std::string HelpText(const std::string& settingsLine) {
     text += std::string("  the user's settings folder, ") + userFolder + ",\n";
     text += "  first copied from the file beside the program if there is one. It is read at\n";
     text += "  start-up and written back at exit.\n\n";
+    text += "Priority:\n" + SendingPriorityHelp() + "\n";
     text += "Options:\n";
     text += "  --help, -h          this text\n";
     text += "  --version           the version number\n";

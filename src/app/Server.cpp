@@ -345,11 +345,13 @@ TServer::TServer(TServerFront& front, TServerOptions options)
 
 TServer::~TServer() { FormDestroy(); }
 
-TServerOptions TServer::ProductionOptions(const TSettingsLocation& settings) {
+TServerOptions TServer::ProductionOptions(const TSettingsLocation& settings,
+                                          const std::string& priority) {
     TServerOptions options;
     options.IniPath = settings.SavePath;
     options.LoadIniPath = settings.LoadPath;
     options.FirstLogLine = DescribeSettingsLocation(settings);
+    if (!priority.empty()) options.FirstLogLine += "\n" + priority;
     for (const std::string& line : FirstStartAdvice(settings)) options.FirstLogLine += "\n" + line;
     options.RegionNames = kProductionRegionNames;
     return options;
@@ -391,12 +393,13 @@ void TServer::logCheckBoxClick(bool checked) {
     if (IsTerminating() || state.Destroyed) return;
     state.LogsOn.store(checked);
     if (checked && !state.Options.FirstLogLine.empty()) {
-        const std::string first = std::exchange(state.Options.FirstLogLine, {});
-        std::size_t from = 0;
-        for (std::size_t end; (end = first.find('\n', from)) != std::string::npos; from = end + 1) {
-            state.AddLog(first.substr(from, end - from));
+        // One stamped line for each line of the text.
+        const std::string lines = std::exchange(state.Options.FirstLogLine, {});
+        for (std::size_t begin = 0; begin < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', begin), lines.size());
+            if (end > begin) state.AddLog(lines.substr(begin, end - begin));
+            begin = end + 1;
         }
-        state.AddLog(first.substr(from));
     }
     if (checked) {
         for (const std::string& message : std::exchange(state.StartupMessages, {})) {

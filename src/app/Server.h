@@ -50,9 +50,9 @@ struct TServerOptions {
     // names another (the user's folder that cannot be used: see SettingsLocation).
     std::string IniPath;
     std::string LoadIniPath;
-    // The log's first lines, one per '\n'-separated line, handed in when "Wiev Logs" is
-    // first switched on; empty: none. The start-up messages follow them, one log line per
-    // line of each.
+    // The log's first lines (one per line of the text: the settings file, the priority, a
+    // first start's advice), handed in when "Wiev Logs" is first switched on; empty: none.
+    // The start-up messages follow them, one log line per line of each.
     std::string FirstLogLine;
     // The eight region names, region 1 first (the publisher's names in the program).
     std::array<std::string, 8> RegionNames;
@@ -78,7 +78,10 @@ public:
     TServer& operator=(const TServer&) = delete;
 
     // The chosen hosts.ini (the first log line names it) and the publisher's region names.
-    static TServerOptions ProductionOptions(const TSettingsLocation& settings);
+    // `priority` is the line that says at which priority the program sends: the log's
+    // first lines are the settings line, it, and a first start's advice, as on standard error.
+    static TServerOptions ProductionOptions(const TSettingsLocation& settings,
+                                            const std::string& priority = {});
 
     // Start-up, before the window shows: collapsed height, settings, regions, port label,
     // log thread, send cycle, transport, send timer. A step that fails is reported through

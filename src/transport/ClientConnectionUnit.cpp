@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/ThreadPriority.h"
+
 namespace {
 
 bool ValidFrameSize(std::int32_t size) {
@@ -74,6 +76,7 @@ void TClientConnectionThread::PostFrame() {
 }
 
 void TClientConnectionThread::Execute() {
+    tess::RaiseSendingThread();
     std::vector<std::uint8_t> frame(FBuffer.size());
     while (!FTerminated.load()) {
         // Wait for a frame; connect, only for a frame that waits; take it; write; echo.

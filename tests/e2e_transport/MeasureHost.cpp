@@ -1,7 +1,7 @@
 // tess-measure-host: four echoing loopback TCP hosts that time the frames a server sends them.
 //
 // Usage: tess-measure-host [--seconds D] [--warmup W] [--frame-size N] [--fill-regions]
-//                          [--pid-file PATH] [--label TEXT]
+//                          [--pid-file PATH] [--label TEXT] [--tick-ms T]
 //
 // Listens on 127.0.0.71..74 at one free port and prints "READY <port>". Every frame
 // (4-byte little-endian length, then that many bytes, the last one the sum of the others)
@@ -10,7 +10,9 @@
 // Times are taken on this side only:
 //   inter-arrival: from the first byte of one frame to the first byte of the next;
 //   echo to next:  from this host's echo of a frame to the first byte of the next frame
-//                  (the server's turn-around plus the wait for its next tick).
+//                  (the server's turn-around plus the wait for its next tick);
+//   with --tick-ms: the gaps longer than 1.25 ticks (25 ms at 20 ms) and the late ones,
+//                  longer than 1.5 ticks.
 // With --pid-file, the process named in that file (read when measuring starts) has its
 // CPU time (the run time of all its threads in /proc/<pid>/task/*/schedstat, to the
 // nanosecond; utime + stime from /proc/<pid>/stat where that is missing) and its wake-ups (the voluntary and the
@@ -71,6 +73,7 @@ struct Options {
     bool FillRegions = false;
     std::string PidFile;
     std::string Label = "-";
+    double TickMs = 0;  // 0: the gaps are not counted against a tick
 };
 
 // What one host records; guarded by its own lock.
@@ -231,6 +234,8 @@ class FilledRegions {
 public:
     bool Open(std::string& fault) {
         FLockFd = ::open(kRegionLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Another user's lock file (an ordinary user's run after root's) locks read-only.
+        if (FLockFd < 0) FLockFd = ::open(kRegionLockFile, O_RDONLY | O_CLOEXEC);
         const auto deadline = Clock::now() + kRegionWait;
         while (FLockFd >= 0 && ::flock(FLockFd, LOCK_EX | LOCK_NB) != 0) {
             if (Clock::now() > deadline) {
@@ -360,6 +365,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else if (arg == "--fill-regions") options.FillRegions = true;
         else if (arg == "--pid-file") options.PidFile = value();
         else if (arg == "--label") options.Label = value();
+        else if (arg == "--tick-ms") options.TickMs = std::atof(value());
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return false;
@@ -429,13 +435,20 @@ int main(int argc, char** argv) {
                                .count());
         }
         const double maxGap = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
-        std::printf("%-7s %c %7zu %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f %6llu %5llu\n",
+        const auto longer = [&](double share) {
+            return options.TickMs <= 0 ? 0LL
+                                       : static_cast<long long>(std::count_if(
+                                             gaps.begin(), gaps.end(), [&](double gap) {
+                                                 return gap > share * options.TickMs;
+                                             }));
+        };
+        std::printf("%-7s %c %7zu %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f %6llu %5llu %6lld %6lld\n",
                     options.Label.c_str(), 'A' + h, r.Starts.size(),
                     static_cast<double>(r.Starts.size()) / options.Seconds,
                     Percentile(gaps, 0.5), Percentile(gaps, 0.99), maxGap,
                     Percentile(r.EchoToNextMs, 0.5), Percentile(r.EchoToNextMs, 0.99),
                     static_cast<unsigned long long>(r.Faults),
-                    static_cast<unsigned long long>(r.Connections));
+                    static_cast<unsigned long long>(r.Connections), longer(1.25), longer(1.5));
     }
     if (runStart >= 0 && runEnd >= 0 && cpuWall > 0) {
         const double seconds = runEnd - runStart;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/FirstStart.h"
@@ -19,6 +21,7 @@
 #include "front/qt/SessionEnd.h"
 #include "front/qt/mainUnit.h"
 #include "platform/ShutdownSignals.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -73,6 +76,9 @@ int main(int argc, char* argv[]) {
     const tess::TSettingsLocation settings =
         tess::ChooseSettingsLocation(tess::DefaultSettingsFolders(), true);
     std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    // The tick (this thread) and the TCP workers at the priority the system grants.
+    const std::string priority = tess::StartSendingPriority();
+    std::fprintf(stderr, "%s\n", priority.c_str());
     for (const std::string& line : tess::FirstStartAdvice(settings)) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
@@ -82,7 +88,7 @@ int main(int argc, char* argv[]) {
                              QString::fromStdString(settings.Problem));
     }
 
-    auto* form = new TmainForm(TmainForm::ProductionOptions(settings));
+    auto* form = new TmainForm(TmainForm::ProductionOptions(settings, priority));
     const QMetaObject::Connection sessionEnd = ConnectSessionEnd(app, form->Server());
     // A signal during start-up has already ended the run: skip the loop.
     if (!tess::IsTerminating()) {

@@ -53,9 +53,11 @@ TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
 
 TmainForm::~TmainForm() { FormDestroy(); }
 
-TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& settings) {
+TmainFormOptions TmainForm::ProductionOptions(const tess::TSettingsLocation& settings,
+                                              const std::string& priority) {
     TmainFormOptions options;
-    static_cast<tess::TServerOptions&>(options) = tess::TServer::ProductionOptions(settings);
+    static_cast<tess::TServerOptions&>(options) =
+        tess::TServer::ProductionOptions(settings, priority);
     return options;
 }
 

@@ -46,7 +46,8 @@ public:
     ~TmainForm() override;
 
     // The chosen hosts.ini, the publisher's region names, modal message boxes.
-    static TmainFormOptions ProductionOptions(const tess::TSettingsLocation& settings);
+    static TmainFormOptions ProductionOptions(const tess::TSettingsLocation& settings,
+                                              const std::string& priority = {});
 
     // Shutdown; runs once, after the event loop has ended.
     void FormDestroy();

@@ -1,8 +1,6 @@
 // TTickTimer: the send timer on Windows, a waitable timer that keeps absolute due times.
 #include "front/win32/TTickTimer.h"
 
-#include <mmsystem.h>
-
 #include "front/win32/TickSchedule.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -45,9 +43,9 @@ std::int64_t TTickTimer::Now() {
 void TTickTimer::Start(int intervalMs) {
     Stop();
     if (intervalMs <= 0 || !FTimer) return;
-    if (!FHighResolution && !FPeriodRaised) {
-        FPeriodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
-    }
+    // The 1 ms system resolution while the timer runs, high-resolution timer or not: the
+    // other waits of the loop and of the workers are kept fine too.
+    if (!FResolution) FResolution.emplace();
     FInterval = intervalMs * kUnitsPerMs;
     const std::int64_t now = Now();
     FDue = now + FInterval;
@@ -58,10 +56,7 @@ void TTickTimer::Start(int intervalMs) {
 void TTickTimer::Stop() {
     if (FRunning) ::CancelWaitableTimer(FTimer);
     FRunning = false;
-    if (FPeriodRaised) {
-        ::timeEndPeriod(1);
-        FPeriodRaised = false;
-    }
+    FResolution.reset();
 }
 
 void TTickTimer::Arm(std::int64_t now) {

@@ -4,13 +4,17 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/TimerResolution.h"
 
 namespace tess::win32 {
 
 // The due times lie on the monotonic performance counter, one interval apart from the
 // start; each wait is armed for the time left until the next of them, so a late tick
 // never shifts the ones after it. A high-resolution waitable timer where the system has
-// one; otherwise a plain one with the system timer resolution raised to 1 ms.
+// one, otherwise a plain one; either way the system timer resolution is raised to 1 ms
+// while the timer runs (TTimerResolution).
 class TTickTimer {
 public:
     TTickTimer();
@@ -27,7 +31,7 @@ public:
     // Called when the handle is signalled: true when a tick is due now. Arms the timer for
     // the next due time first, so the tick's own duration does not move the schedule.
     bool Fire();
-    // True when the timer is a high-resolution one (false: plain timer and 1 ms period).
+    // True when the timer is a high-resolution one (false: a plain timer).
     bool HighResolution() const { return FHighResolution; }
     // The due times skipped so far because a tick came too late for them.
     std::uint64_t Skipped() const { return FSkipped; }
@@ -39,7 +43,8 @@ private:
 
     HANDLE FTimer = nullptr;
     bool FHighResolution = false;
-    bool FPeriodRaised = false;
+    // Held from Start to Stop.
+    std::optional<TTimerResolution> FResolution;
     bool FRunning = false;
     std::int64_t FInterval = 0;
     std::int64_t FDue = 0;

@@ -14,6 +14,10 @@
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/win32/TmainForm.h"
+#include "platform/ThreadPriority.h"
+
+#include <string>
+#include <utility>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{};
@@ -21,10 +25,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
 
-    // The tick is the program's main loop: above the ordinary programs on this computer, so
-    // a busy desktop delays it less (not a real-time class; the loop never spins).
-    ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    // The tick is the program's main loop: the above-normal class, this thread and the TCP
+    // workers at the highest thread priority, power throttling off where Windows has it.
+    const std::string priority = tess::StartSendingPriority();
 
     // One server per user and session, claimed before any file is read or written.
     tess::TServerLock oneServer;
@@ -48,6 +51,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Also on standard error, for a start from a Command Prompt or a script (a program of
     // the GUI subsystem started from Explorer has none, and the lines go nowhere).
     std::fprintf(stderr, "%s\n", tess::DescribeSettingsLocation(settings).c_str());
+    std::fprintf(stderr, "%s\n", priority.c_str());
     for (const std::string& line : tess::FirstStartAdvice(settings)) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
@@ -58,7 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     {
-        tess::TServer server(form, tess::TServer::ProductionOptions(settings));
+        tess::TServer server(form, tess::TServer::ProductionOptions(settings, priority));
         form.Attach(&server);
         // Start-up runs before the window shows, so its message boxes come first.
         server.FormCreate();

@@ -74,5 +74,36 @@ TEST_F(FirstLogLine, SeveralLinesEachBecomeALineOfTheLog) {
     }
 }
 
+// The program hands in the settings line and the priority line as one text: each becomes a
+// stamped line of its own, in that order, before anything logged after them.
+TEST_F(FirstLogLine, EachLineOfTheTextIsALogLineOfItsOwn) {
+    WriteIni(kQuietIni);
+    TmainFormOptions options = Options();
+    options.FirstLogLine = "Settings: " + IniPath() +
+                           " (beside the program)\nPriority: real-time round-robin 10 for the "
+                           "tick and the TCP workers";
+    FForm = std::make_unique<TmainForm>(options);
+    auto* logs = Control<QCheckBox>("logCheckBox");
+    auto* memo = Control<QPlainTextEdit>("logMemo");
+    ASSERT_TRUE(logs && memo);
+
+    logs->click();
+    FForm->Server().AddLog("first on");
+    ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() >= 3; }));
+    PumpUntil([] { return false; }, 120);
+
+    const std::vector<std::string> lines = MemoLines(memo);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(": Settings: " + IniPath() + " (beside the program)"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(": Priority: real-time round-robin 10 for the tick and the TCP "
+                            "workers"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_EQ(lines[1].find('\n'), std::string::npos);
+    EXPECT_NE(lines[2].find(": first on"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tess::uitest
