@@ -112,6 +112,9 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FFolder = pattern;
         fs::create_directory(FFolder / "bin");
+        // The runtime folder of this test's server, where its one-server lock lives.
+        fs::create_directory(FFolder / "run");
+        fs::permissions(FFolder / "run", fs::perms::owner_all);
         FExe = FFolder / "bin" / "tessavirel-server";
         fs::copy_file(TESS_SERVER_EXE, FExe);
     }
@@ -141,9 +144,13 @@ protected:
         const std::string exe = FExe.string();
         const std::string output = (FFolder / "output.txt").string();
         // Everything the child needs is made before the fork: it only makes system calls.
-        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) environment.emplace_back(*e);
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
+                                             "XDG_RUNTIME_DIR=" + (FFolder / "run").string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+                environment.emplace_back(entry);
+        }
         std::vector<char*> envp;
         for (std::string& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);

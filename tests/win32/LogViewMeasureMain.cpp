@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         ::QueryPerformanceCounter(&start);
         view.Append(texts[static_cast<std::size_t>(b % 4)]);
         if (paint) {
-            ::UpdateWindow(window);
+            // What the window does right after a tick: the batch's lines drawn.
+            view.Flush();
         } else {
             ::ValidateRect(window, nullptr);
         }

@@ -13,8 +13,12 @@ namespace {
 constexpr int kViewSlot = 0;
 constexpr int kFontSlot = sizeof(LONG_PTR);
 // The scroll bars changed by arriving lines are drawn at most this often.
-constexpr UINT_PTR kBarsTimer = 2;
-constexpr UINT kBarsTimerMs = 250;
+constexpr DWORD kBarsEveryMs = 250;
+// What arriving lines changed is drawn by Flush, right after a tick; without ticks this
+// timer draws it once it has waited this long.
+constexpr UINT_PTR kFlushTimer = 2;
+constexpr UINT kFlushTimerMs = 50;
+constexpr DWORD kFlushLateMs = 100;
 
 }  // namespace
 
@@ -87,7 +91,34 @@ void TLogView::Append(const std::string& batch) {
     // A view scrolled up shows the same lines as before: only its scroll bars change.
     if (FModel.Following() || FModel.Top() != topBefore ||
         FModel.Top() + FModel.Rows() + 1 >= lines.End() - appended) {
+        FLinesPending = true;
+        Pending();
+    }
+}
+
+void TLogView::Pending() {
+    if (FPendingSince != 0) return;
+    FPendingSince = ::GetTickCount() | 1;
+    ::SetTimer(FWindow, kFlushTimer, kFlushTimerMs, nullptr);
+}
+
+void TLogView::Flush() {
+    if (!FWindow || FPendingSince == 0) return;
+    const DWORD now = ::GetTickCount();
+    if (FLinesPending) {
+        FLinesPending = false;
         ::InvalidateRect(FWindow, nullptr, FALSE);
+        ::UpdateWindow(FWindow);
+    }
+    if (FBarsPending && now - FBarsDrawnAt >= kBarsEveryMs) {
+        FBarsPending = false;
+        FBarsDrawnAt = now;
+        ::RedrawWindow(FWindow, nullptr, nullptr,
+                       RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    }
+    if (!FLinesPending && !FBarsPending) {
+        FPendingSince = 0;
+        ::KillTimer(FWindow, kFlushTimer);
     }
 }
 
@@ -121,10 +152,12 @@ void TLogView::UpdateScrollBars(bool now) {
         ::SetScrollInfo(FWindow, i == 0 ? SB_VERT : SB_HORZ, &info, now ? TRUE : FALSE);
         changed = true;
     }
-    if (changed && !now && !FBarsPending) {
+    if (changed && !now) {
         FBarsPending = true;
-        ::SetTimer(FWindow, kBarsTimer, kBarsTimerMs, nullptr);
+        Pending();
     }
+}
+
 }
 
 void TLogView::Repaint() {
@@ -270,10 +303,11 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             if (FDragging) DragTo({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
             return 0;
         case WM_TIMER:
-            if (w == kBarsTimer) {
-                ::KillTimer(FWindow, kBarsTimer);
-                FBarsPending = false;
-                ::RedrawWindow(FWindow, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            if (w == kFlushTimer) {
+                // No tick has drawn it for a while (no send timer, or ticks far apart).
+                if (FPendingSince != 0 && ::GetTickCount() - FPendingSince >= kFlushLateMs) {
+                    Flush();
+                }
             } else if (w == kDragTimer) {
                 POINT at{};
                 ::GetCursorPos(&at);

@@ -45,6 +45,11 @@ public:
     // Appends one batch (lines joined by CR LF) as new lines at the end; the oldest lines
     // beyond the bound go. Costs in proportion to the batch's lines, not the kept ones.
     void Append(const std::string& batch);
+    // Draws what the batches since the last call changed: the rows in view at once, the
+    // scroll bars at most four times a second. The window calls it right after each tick,
+    // so the drawing takes the time between two ticks and never delays one; without ticks
+    // a timer of the view calls it once a change has waited 100 ms.
+    void Flush();
     int LineCount() const { return FModel.Lines().Count(); }
     const TLogViewModel& Model() const { return FModel; }
 
@@ -61,6 +66,8 @@ private:
     void Layout();
     // `now`: drawn at once (the reader scrolled); else drawn with the next frame redraw.
     void UpdateScrollBars(bool now);
+    // Marks that arriving lines changed something to draw at the next Flush.
+    void Pending();
     void Repaint();
     void Paint();
     void PaintLine(HDC dc, std::int64_t line, int y, int width);
@@ -68,8 +75,10 @@ private:
     TLogPosition HitTest(POINT at) const;
     void OnScroll(bool vertical, int code);
     void OnKey(WPARAM key);
-    void ScrollRows(int rows);
-    void ScrollPixels(int pixels);
+    // `dragging`: a scroll bar's thumb being dragged, drawn with the next Flush.
+    void ScrollRows(int rows, bool dragging = false);
+    void ScrollPixels(int pixels, bool dragging = false);
+    void Scrolled(bool dragging);
     // Auto-scroll while a drag is outside the view, then the selection to the pointer.
     void DragTo(POINT at);
     void Copy() const;
@@ -97,6 +106,9 @@ private:
     };
     TBar FBars[2];
     bool FBarsPending = false;
+    bool FLinesPending = false;
+    DWORD FPendingSince = 0;  // tick count when the oldest change not yet drawn came; 0: none
+    DWORD FBarsDrawnAt = 0;
 };
 
 }  // namespace tess::win32

@@ -47,20 +47,29 @@ TLogPosition TLogView::HitTest(POINT at) const {
     return {line, column};
 }
 
-void TLogView::ScrollRows(int rows) {
+void TLogView::ScrollRows(int rows, bool dragging) {
     const int before = FModel.TopIndex();
     FModel.ScrollBy(rows);
-    if (FModel.TopIndex() == before) return;
-    UpdateScrollBars(true);
-    Repaint();
+    if (FModel.TopIndex() != before) Scrolled(dragging);
 }
 
-void TLogView::ScrollPixels(int pixels) {
+void TLogView::ScrollPixels(int pixels, bool dragging) {
     const int before = FModel.Left();
     FModel.ScrollLeftTo(before + pixels);
-    if (FModel.Left() == before) return;
-    UpdateScrollBars(true);
-    Repaint();
+    if (FModel.Left() != before) Scrolled(dragging);
+}
+
+void TLogView::Scrolled(bool dragging) {
+    if (!dragging) {
+        UpdateScrollBars(true);
+        Repaint();
+        return;
+    }
+    // A thumb being dragged moves with every movement of the pointer: the system draws the
+    // thumb, and the rows follow with the next Flush (right after the next tick).
+    UpdateScrollBars(false);
+    FLinesPending = true;
+    Pending();
 }
 
 void TLogView::OnScroll(bool vertical, int code) {
@@ -84,8 +93,9 @@ void TLogView::OnScroll(bool vertical, int code) {
         case SB_BOTTOM: target = end; break;
         default: return;
     }
-    if (vertical) ScrollRows(target - position);
-    else ScrollPixels(target - position);
+    const bool dragging = code == SB_THUMBTRACK;
+    if (vertical) ScrollRows(target - position, dragging);
+    else ScrollPixels(target - position, dragging);
 }
 
 void TLogView::OnKey(WPARAM key) {

@@ -56,6 +56,8 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     FLoop.Attach(FWindow);
     FLoop.OnTick([this] {
         if (FServer && !IsTerminating()) FServer->tmrSendTimer();
+        // The log view draws its new lines now, at the start of the time to the next tick.
+        if (FLogView) FLogView->Flush();
     });
     FLoop.OnReadable([this] {
         if (FServer && !IsTerminating()) FServer->HandleReplies();
