@@ -10,8 +10,7 @@
 
 namespace tess {
 
-// Milliseconds on a steady clock; tests pass a set clock.
-using TMillisClock = std::function<std::int64_t()>;
+// Milliseconds on the steady clock.
 std::int64_t SteadyMillisNow();
 // Microseconds on a steady clock, for the gaps between frames; tests pass a set clock.
 using TMicrosClock = std::function<std::int64_t()>;
