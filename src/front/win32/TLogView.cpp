@@ -158,8 +158,6 @@ void TLogView::UpdateScrollBars(bool now) {
     }
 }
 
-}
-
 void TLogView::Repaint() {
     ::InvalidateRect(FWindow, nullptr, FALSE);
     ::UpdateWindow(FWindow);
