@@ -23,14 +23,14 @@
 
 #include "../common/DefaultHostsIni.h"
 
+#include "ScratchServer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kRegionNames[] = {"Tessavirel3Dwiev",  "Tessavirel3Dwiev2", "Tessavirel3Dwiev3",
-                                    "Tessavirel3Dwiev4", "Tessavirel3Dwiev5", "Tessavirel3Dwiev6",
-                                    "Tessavirel3Dwiev7", "Tessavirel3Dwiev8"};
+const auto& kRegionNames = tess::e2e::kProductionRegionNames;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,25 +69,10 @@ bool CatchesSigterm(pid_t pid) {
 class ServerProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The production region names are the machine's: one run at a time uses them (the
-        // lock the loopback end-to-end tests and the soak take as well).
-        FLock = ::open("/tmp/tess-production-regions.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_GE(FLock, 0);
-        const auto lockDeadline = Clock::now() + std::chrono::seconds(90);
-        while (::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
-            ASSERT_LT(Clock::now(), lockDeadline) << "another run holds the production regions";
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::string pattern = (fs::temp_directory_path() / "tess-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        fs::create_directory(FFolder / "bin");
-        fs::create_directory(FFolder / "cwd");
-        // The runtime folder of this test's servers, where their one-server lock lives.
-        fs::create_directory(FFolder / "run");
-        fs::permissions(FFolder / "run", fs::perms::owner_all);
-        FExe = FFolder / "bin" / "tessavirel-server";
-        fs::copy_file(TESS_SERVER_EXE, FExe);
+        const std::string fault = FScratch.Prepare("tess-e2e-");
+        ASSERT_EQ(fault, "");
+        FFolder = FScratch.Folder;
+        FExe = FScratch.Exe;
     }
 
     void TearDown() override {
@@ -95,10 +80,6 @@ protected:
             ::kill(FPid, SIGKILL);
             ::waitpid(FPid, nullptr, 0);
         }
-        for (const char* name : kRegionNames) tess::NamedRegion::Unlink(name);
-        std::error_code ignored;
-        fs::remove_all(FFolder, ignored);
-        if (FLock >= 0) ::close(FLock);
     }
 
     fs::path Ini() const { return FFolder / "bin" / "hosts.ini"; }
@@ -190,7 +171,7 @@ protected:
     fs::path FFolder;
     fs::path FExe;
     pid_t FPid = -1;
-    int FLock = -1;
+    tess::e2e::TScratchServer FScratch;
 };
 
 struct SignalCase {

@@ -7,24 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include "GapStatistics.h"
+
 namespace wine {
-
-namespace {
-
-double Percentile(std::vector<double> values, double q) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-}  // namespace
 
 TTimingWindow::TTimingWindow(double tickMs, double seconds, double warmupSeconds)
     : FTickMs(tickMs), FSeconds(seconds), FWarmup(warmupSeconds) {}
