@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "platform/NamedRegion.h"
 #include "app/MainFormControls.h"
+#include "front/qt/LogView.h"
 #include "front/qt/mainUnit.h"
 
 namespace {
@@ -54,7 +54,7 @@ public:
         FForm = std::make_unique<TmainForm>(options);
         FForm->findChild<QCheckBox*>("logCheckBox")->setChecked(true);
         FForm->show();
-        Memo = FForm->findChild<QPlainTextEdit*>("logMemo");
+        Memo = FForm->findChild<TLogView*>("logMemo");
 
         const std::string thousand = Batch(1000);
         for (int i = 0; i < tess::kLogViewMaxLines / 1000; ++i) FForm->Server().WriteLog(thousand);
@@ -80,7 +80,7 @@ public:
     }
 
     TmainForm& Form() { return *FForm; }
-    QPlainTextEdit* Memo = nullptr;
+    TLogView* Memo = nullptr;
 
 private:
     fs::path FFolder;
@@ -94,20 +94,22 @@ FullLogWindow& Window() {
 }
 
 // The whole path of one batch: queued from the log thread's call, appended on the UI
-// thread, the oldest lines dropped, the view kept at the end and repainted.
+// thread, the oldest lines dropped, the view kept at the end and repainted. 20 lines is
+// what four TCP hosts log in a batch; 1000 a batch of a reply flood.
 void BM_AppendBatchToFullView(benchmark::State& state) {
     FullLogWindow& window = Window();
-    const std::string batch = Batch(20);
+    const int lines = static_cast<int>(state.range(0));
+    const std::string batch = Batch(lines);
     for (auto _ : state) {
         window.Form().Server().WriteLog(batch);
         QCoreApplication::processEvents();
     }
-    if (window.Memo->document()->blockCount() != tess::kLogViewMaxLines || !window.AtEnd()) {
+    if (window.Memo->Model().Lines().Count() != tess::kLogViewMaxLines || !window.AtEnd()) {
         state.SkipWithError("the view is not full or not at its end");
     }
-    state.SetItemsProcessed(state.iterations() * 20);
+    state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_AppendBatchToFullView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendBatchToFullView)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -24,6 +23,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
+#include "front/qt/LogView.h"
 
 namespace {
 
@@ -155,12 +155,7 @@ void TmainForm::PaintLink(int host, bool green) {
     EditClient[host - 1]->setStyleSheet(green ? kGreenField : kRedField);
 }
 
-void TmainForm::AppendLogText(const std::string& batch) {
-    // A batch joins its lines with CR LF; the view takes one block per LF.
-    QString lines = QString::fromStdString(batch);
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    logMemo->appendPlainText(lines);
-}
+void TmainForm::AppendLogText(const std::string& batch) { logMemo->Append(batch); }
 
 void TmainForm::SetDmxLabel(int label, const std::string& text) {
     if (label < 1 || label > static_cast<int>(LabelDmx.size())) return;

@@ -21,10 +21,10 @@ class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 class QSocketNotifier;
 class QTimer;
+class TLogView;
 class TMonitorWindow;
 
 // The server's options and the window's own.
@@ -138,6 +138,6 @@ private:
     QLabel* LabelPort = nullptr;
     QCheckBox* CheckBoxRecEnable = nullptr;
     QCheckBox* logCheckBox = nullptr;
-    QPlainTextEdit* logMemo = nullptr;
+    TLogView* logMemo = nullptr;
     std::array<QLabel*, 8> LabelDmx{};
 };

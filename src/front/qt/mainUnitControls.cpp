@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include <string_view>
 
 #include "app/MainFormControls.h"
+#include "front/qt/LogView.h"
 
 namespace {
 
@@ -95,15 +95,8 @@ QWidget* MakeWidget(const tess::TControlSpec& control, QWidget* parent) {
             break;
         }
         case tess::TControlKind::Memo: {
-            auto* memo = new QPlainTextEdit(caption, parent);
-            memo->setReadOnly(control.ReadOnly);
-            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            memo->setMaximumBlockCount(tess::kLogViewMaxLines);
-            // Nothing to undo in a view that is only appended to; keeps appends cheap.
-            memo->setUndoRedoEnabled(false);
-            widget = memo;
+            // Read-only, both scroll bars, no word wrap: a view that is only appended to.
+            widget = new TLogView(tess::kLogViewMaxLines, parent);
             break;
         }
     }
@@ -148,7 +141,7 @@ void TmainForm::BuildControls() {
         } else if (name == "logCheckBox") {
             logCheckBox = static_cast<QCheckBox*>(widget);
         } else if (name == "logMemo") {
-            logMemo = static_cast<QPlainTextEdit*>(widget);
+            logMemo = static_cast<TLogView*>(widget);
         }
     }
 

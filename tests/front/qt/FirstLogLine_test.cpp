@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <string>
 #include <vector>
@@ -15,15 +12,6 @@
 namespace tess::uitest {
 namespace {
 
-std::vector<std::string> MemoLines(QPlainTextEdit* memo) {
-    std::vector<std::string> lines;
-    if (memo->document()->isEmpty()) return lines;
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-        lines.push_back(block.text().toStdString());
-    }
-    return lines;
-}
-
 class FirstLogLine : public WindowTest {};
 
 TEST_F(FirstLogLine, IsTheFirstLineOnceTheLogIsOn) {
@@ -32,7 +20,7 @@ TEST_F(FirstLogLine, IsTheFirstLineOnceTheLogIsOn) {
     options.FirstLogLine = "Settings: " + IniPath() + " (beside the program)";
     FForm = std::make_unique<TmainForm>(options);
     auto* logs = Control<QCheckBox>("logCheckBox");
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     ASSERT_TRUE(logs && memo);
 
     FForm->Server().AddLog("while off");
@@ -62,7 +50,7 @@ TEST_F(FirstLogLine, SeveralLinesEachBecomeALineOfTheLog) {
     options.FirstLogLine = "Settings: here\nFirst start: one\nsecond sentence\nthird";
     FForm = std::make_unique<TmainForm>(options);
     auto* logs = Control<QCheckBox>("logCheckBox");
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     ASSERT_TRUE(logs && memo);
     logs->click();
     ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() == 4; }));
@@ -84,7 +72,7 @@ TEST_F(FirstLogLine, EachLineOfTheTextIsALogLineOfItsOwn) {
                            "tick and the TCP workers";
     FForm = std::make_unique<TmainForm>(options);
     auto* logs = Control<QCheckBox>("logCheckBox");
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     ASSERT_TRUE(logs && memo);
 
     logs->click();

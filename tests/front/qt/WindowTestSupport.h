@@ -30,6 +30,7 @@
 #include "platform/DayTime.h"
 #include "platform/NamedRegion.h"
 #include "app/MainFormControls.h"
+#include "front/qt/LogView.h"
 #include "front/qt/mainUnit.h"
 
 namespace tess::uitest {
@@ -76,6 +77,14 @@ inline std::string ReadFile(const std::string& path) {
 
 // UDP with every host disabled, replies on a port of the system's choosing, and a tick
 // too slow to fire during a test: nothing leaves the machine, ticks run when called.
+// The log view's kept lines, oldest first.
+inline std::vector<std::string> MemoLines(const TLogView* memo) {
+    std::vector<std::string> lines;
+    const tess::TLogLines& kept = memo->Model().Lines();
+    for (std::int64_t n = kept.First(); n < kept.End(); ++n) lines.push_back(kept.Line(n));
+    return lines;
+}
+
 inline const char kQuietIni[] =
     "[MainData]\n"
     "TCPRadioButton=0\n"

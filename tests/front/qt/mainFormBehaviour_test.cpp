@@ -3,9 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextBlock>
 #include <QTimer>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -24,14 +22,6 @@
 namespace tess::uitest {
 namespace {
 
-std::vector<std::string> MemoLines(QPlainTextEdit* memo) {
-    std::vector<std::string> lines;
-    if (memo->document()->isEmpty()) return lines;
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(block.text().toStdString());
-    return lines;
-}
-
 // Lets more than one 50 ms batch of the log thread go by.
 void PumpFor(int milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
@@ -42,7 +32,7 @@ using Behaviour = WindowTest;
 TEST_F(Behaviour, WievLogsTogglesHeightAndGatesTheHandIn) {
     TmainForm& form = MakeForm();
     auto* logs = Control<QCheckBox>("logCheckBox");
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     ASSERT_TRUE(logs && memo);
 
     form.Server().AddLog("while off");
@@ -72,7 +62,7 @@ TEST_F(Behaviour, WievLogsTogglesHeightAndGatesTheHandIn) {
 TEST_F(Behaviour, LinesFromOtherThreadsArriveStampedInOrder) {
     TmainForm& form = MakeForm();
     Control<QCheckBox>("logCheckBox")->click();
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     std::thread worker([&] {
         form.Server().AddLog("one");
         form.Server().AddLog("two");
@@ -95,7 +85,7 @@ TEST_F(Behaviour, LinesFromOtherThreadsArriveStampedInOrder) {
 
 TEST_F(Behaviour, BatchIsAppendedOnTheUiThreadOneLinePerText) {
     TmainForm& form = MakeForm();
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     std::thread logThread([&] { form.Server().WriteLog("first\r\nsecond\r\nthird"); });
     logThread.join();
     EXPECT_TRUE(MemoLines(memo).empty());  // not before the UI thread runs it
@@ -105,7 +95,7 @@ TEST_F(Behaviour, BatchIsAppendedOnTheUiThreadOneLinePerText) {
 
 TEST_F(Behaviour, ViewKeepsTheNewestLinesOnly) {
     TmainForm& form = MakeForm();
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     constexpr int kBatches = 21;
     constexpr int kPerBatch = 1000;
     std::thread logThread([&] {
@@ -120,10 +110,10 @@ TEST_F(Behaviour, ViewKeepsTheNewestLinesOnly) {
     });
     logThread.join();
     const std::string last = "line " + std::to_string(kBatches * kPerBatch - 1);
-    ASSERT_TRUE(PumpUntil([&] { return memo->document()->lastBlock().text().toStdString() == last; }));
-    EXPECT_EQ(memo->document()->blockCount(), kLogViewMaxLines);
-    EXPECT_EQ(memo->document()->firstBlock().text().toStdString(),
-              "line " + std::to_string(kBatches * kPerBatch - kLogViewMaxLines));
+    ASSERT_TRUE(PumpUntil([&] { return !MemoLines(memo).empty() && MemoLines(memo).back() == last; }));
+    const std::vector<std::string> lines = MemoLines(memo);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(kLogViewMaxLines));
+    EXPECT_EQ(lines.front(), "line " + std::to_string(kBatches * kPerBatch - kLogViewMaxLines));
 }
 
 TEST_F(Behaviour, LinkColourChangesOnlyOnTheUiThread) {
@@ -284,7 +274,7 @@ TEST_F(Behaviour, RepliesAreReadOnTheUiThreadAndLogged) {
              std::to_string(port) + "\n");
     ASSERT_TRUE(FReports.empty()) << FReports[0];
     Control<QCheckBox>("logCheckBox")->click();
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
 
     BoundUdpSocket host;
     host.SendToLoopback(port, {0x05, 0x04, 0x00});

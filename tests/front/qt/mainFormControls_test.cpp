@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -28,7 +27,7 @@ TEST_F(Controls, WindowStartsCollapsedWithItsCaption) {
     EXPECT_EQ(form.width(), 384);
     // 180 is the outer height; off-screen no frame is drawn, and the collapsed view ends
     // where the log view begins (its top at 144), so none of it shows.
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(form.height(), memo->y());
     EXPECT_EQ(form.height(), 144);
@@ -119,7 +118,7 @@ TEST_F(Controls, EveryControlOfTheTableIsBuiltAsItSays) {
             case TControlKind::Edit: kind = "QLineEdit"; break;
             case TControlKind::ComboBox: kind = "QComboBox"; break;
             case TControlKind::RadioButton: kind = "QRadioButton"; break;
-            case TControlKind::Memo: kind = "QPlainTextEdit"; break;
+            case TControlKind::Memo: kind = "TLogView"; break;
         }
         EXPECT_STREQ(widget->metaObject()->className(), kind);
     }
@@ -138,7 +137,7 @@ TEST_F(Controls, OtherControls) {
     auto* udp = Control<QRadioButton>("UDPRadioButton");
     auto* rec = Control<QCheckBox>("CheckBoxRecEnable");
     auto* logs = Control<QCheckBox>("logCheckBox");
-    auto* memo = Control<QPlainTextEdit>("logMemo");
+    auto* memo = Control<TLogView>("logMemo");
     auto* txtOut = Control<QCheckBox>("CheckBoxTxtOut");
     ASSERT_TRUE(tcp && udp && rec && logs && memo && txtOut);
 
@@ -157,11 +156,9 @@ TEST_F(Controls, OtherControls) {
     EXPECT_EQ(logs->cursor().shape(), Qt::PointingHandCursor);
 
     EXPECT_EQ(memo->geometry(), QRect(8, 144, 353, 313));
-    EXPECT_TRUE(memo->isReadOnly());
-    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo->maximumBlockCount(), kLogViewMaxLines);
+    EXPECT_EQ(memo->Model().Lines().MaxLines(), kLogViewMaxLines);
     EXPECT_TRUE(memo->toPlainText().isEmpty());
 
     EXPECT_EQ(txtOut->text().toStdString(), "ON TXT OUT");
