@@ -115,8 +115,8 @@ viewable() {
 }
 
 # One phase, marked in the hosts' control file, then its figures printed, kept and checked.
-# A phase with the log on ("log") fails the test only with LOG_PHASES_STRICT=1; otherwise
-# a miss is printed as such.
+# Every phase below the bound fails the test; with LOG_PHASES_STRICT=0 a phase with the log
+# on ("log") only prints its miss.
 #   phase RUN DIR NAME [log]
 phase() {
   local run=$1 dir=$2 name=$3 with_log=${4:-} status=$2/status.txt line worst_ratio=1 worst_p99=0 h
@@ -140,7 +140,7 @@ phase() {
   done
   echo "$line" | tee -a "$report"
   local verdict=fail
-  [ "$with_log" = log ] && [ "${LOG_PHASES_STRICT:-0}" != 1 ] && verdict=missed
+  [ "$with_log" = log ] && [ "${LOG_PHASES_STRICT:-1}" != 1 ] && verdict=missed
   awk -v r="$worst_ratio" -v p="$worst_p99" 'BEGIN { exit !(r >= 0.99 && p <= 25) }' ||
     $verdict "$run phase $name: worst host $(awk -v r="$worst_ratio" 'BEGIN { printf "%.1f", r * 100 }') % of the ticks, p99 gap $worst_p99 ms (wanted >= 99 % and <= 25 ms)"
 }
