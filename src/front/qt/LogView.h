@@ -33,8 +33,6 @@ public:
     QString toPlainText() const;
     int RowHeight() const { return FRowHeight; }
     int TextLeft() const { return kTextLeft; }
-    // The place in the text under a point of the viewport.
-    tess::TLogPosition HitTest(QPoint at) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +49,8 @@ private:
     static constexpr int kTextLeft = 4;
 
     void UseFont();
+    // The place in the text under a point of the viewport.
+    tess::TLogPosition HitTest(QPoint at) const;
     int Measure(const std::string& line) const;
     // The x of the character boundary `column` bytes into `line`, 0 at the line's start.
     int Advance(const std::string& line, int column) const;

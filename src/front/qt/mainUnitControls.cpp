@@ -94,11 +94,10 @@ QWidget* MakeWidget(const tess::TControlSpec& control, QWidget* parent) {
             widget = combo;
             break;
         }
-        case tess::TControlKind::Memo: {
+        case tess::TControlKind::Memo:
             // Read-only, both scroll bars, no word wrap: a view that is only appended to.
             widget = new TLogView(tess::kLogViewMaxLines, parent);
             break;
-        }
     }
     widget->setObjectName(ToQString(control.Name));
     widget->setGeometry(control.Left, control.Top, control.Width, control.Height);
