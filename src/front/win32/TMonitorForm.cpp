@@ -179,7 +179,19 @@ void TMonitorForm::DrawAtlas(HFONT font) {
     ::GdiFlush();
 }
 
+bool TMonitorForm::RefreshIfDue(HWND monitor) {
+    auto* self = reinterpret_cast<TMonitorForm*>(::GetWindowLongPtrA(monitor, GWLP_USERDATA));
+    if (!self || !self->FReady) return false;
+    if (std::chrono::steady_clock::now() - self->FRefreshedAt < std::chrono::milliseconds(kRefreshMs)) {
+        return false;
+    }
+    self->Refresh();
+    ::UpdateWindow(monitor);
+    return true;
+}
+
 void TMonitorForm::Refresh() {
+    FRefreshedAt = std::chrono::steady_clock::now();
     const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
     const std::vector<int>& changed =
         FModel.Update(std::span<const std::uint8_t>(FCopy.data(), copied));
@@ -279,7 +291,9 @@ LRESULT CALLBACK TMonitorForm::WindowProc(HWND window, UINT message, WPARAM w, L
     switch (message) {
         case WM_TIMER:
             if (w == kRefreshTimer) {
-                self->Refresh();
+                // Ticks refresh the monitor (RefreshIfDue); this only when none has for a while.
+                const auto since = std::chrono::steady_clock::now() - self->FRefreshedAt;
+                if (since >= std::chrono::milliseconds(2 * kRefreshMs)) self->Refresh();
                 return 0;
             }
             break;

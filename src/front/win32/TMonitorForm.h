@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +61,11 @@ public:
     static HWND Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
                      POINT at, std::function<void()> closed);
 
+    // Right after a tick: refreshes `monitor` (a window Open made) and paints it at once when
+    // its refresh is due, so the drawing takes the time between two ticks. Returns whether
+    // it refreshed. Without ticks the monitor's own timer refreshes it.
+    static bool RefreshIfDue(HWND monitor);
+
     TMonitorForm(const TMonitorForm&) = delete;
     TMonitorForm& operator=(const TMonitorForm&) = delete;
 
@@ -97,6 +103,7 @@ private:
     THostGapSamples FGaps;
     TChannelMonitor FModel;
     std::array<std::uint8_t, TChannelMonitor::kCells> FCopy{};
+    std::chrono::steady_clock::time_point FRefreshedAt{};
 
     // The grid as painted (a 32-bit top-down DIB) and the cell atlas, each in a memory DC.
     HDC FGridDc = nullptr;

@@ -9,6 +9,7 @@
 #include "app/MainFormControls.h"
 #include "app/Server.h"
 #include "front/win32/AppIcon.h"
+#include "front/win32/TMonitorForm.h"
 
 namespace tess::win32 {
 
@@ -56,8 +57,17 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     FLoop.Attach(FWindow);
     FLoop.OnTick([this] {
         if (FServer && !IsTerminating()) FServer->tmrSendTimer();
-        // The log view draws its new lines now, at the start of the time to the next tick.
+        // What the window draws it draws now, at the start of the time to the next tick:
+        // the log view's new lines, and of the monitors whose refresh is due one per tick, so
+        // four of them never add up to one long stretch.
         if (FLogView) FLogView->Flush();
+        for (std::size_t i = 0; i < FMonitors.size(); ++i) {
+            const std::size_t monitor = (FNextMonitor + i) % FMonitors.size();
+            if (FMonitors[monitor] && TMonitorForm::RefreshIfDue(FMonitors[monitor])) {
+                FNextMonitor = monitor + 1;
+                break;
+            }
+        }
     });
     FLoop.OnReadable([this] {
         if (FServer && !IsTerminating()) FServer->HandleReplies();

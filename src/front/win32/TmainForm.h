@@ -128,6 +128,7 @@ private:
     HWND FTipTool = nullptr;  // the address field whose tip was shown last
     std::wstring FTipTextW;
     std::array<HWND, 4> FMonitors{};
+    std::size_t FNextMonitor = 0;  // the monitor offered a refresh first after the next tick
 
     std::array<HWND, 4> FCheckBox{};
     std::array<HWND, 4> FEditClient{};
