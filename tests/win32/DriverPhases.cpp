@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "app/MainFormControls.h"
 #include "front/win32/TErrorReportWindow.h"
+#include "front/win32/TLogView.h"
 #include "front/win32/TMonitorForm.h"
 #include "front/win32/TmainForm.h"
 
@@ -114,20 +116,26 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds
         HWND report = ::FindWindowA(tess::win32::kErrorReportClass, nullptr);
         HeldInMoveLoop(probe, report && ::IsWindowVisible(report) ? report : nullptr, "the error report",
                        hold, log);
-    } else if (name == "scroll") {
-        // The thumb of the log view's vertical scroll bar, pressed and held.
+    } else if (name == "scroll" || name == "scroll-track") {
+        // The log view's vertical scroll bar held: "scroll" its thumb (at the bottom, where
+        // the view follows), "scroll-track" the track above the thumb, which the system
+        // repeats as page after page up until the thumb reaches the pointer.
         HWND view = Named(probe, "logMemo");
         if (!log.Check(view != nullptr, "the log view")) return;
-        SCROLLBARINFO bar{};
-        bar.cbSize = sizeof bar;
-        POINT at{};
-        if (::GetScrollBarInfo(view, OBJID_VSCROLL, &bar) && bar.xyThumbBottom > bar.xyThumbTop) {
-            at = {(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
-                  bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
-        } else {
-            RECT box{};
-            ::GetWindowRect(view, &box);
-            at = {box.right - ::GetSystemMetrics(SM_CXVSCROLL) / 2, (box.top + box.bottom) / 2};
+        RECT box{};
+        ::GetWindowRect(view, &box);
+        POINT at{box.right - ::GetSystemMetrics(SM_CXEDGE) - ::GetSystemMetrics(SM_CXVSCROLL) / 2,
+                 (box.top + box.bottom) / 2};
+        if (name == "scroll") {
+            DWORD_PTR middle = static_cast<DWORD_PTR>(-1);
+            ::SendMessageTimeoutA(view, tess::win32::kLogViewQueryMessage, tess::win32::kQueryThumbMiddle, 0,
+                                  SMTO_ABORTIFHUNG, 10000, &middle);
+            if (!log.Check(static_cast<LONG_PTR>(middle) > at.y,
+                           "the thumb is at the bottom of the bar (middle at y " +
+                               std::to_string(static_cast<LONG_PTR>(middle)) + ")")) {
+                return;
+            }
+            at.y = static_cast<LONG>(middle);
         }
         ::SetCursorPos(at.x, at.y);
         ::PostMessageA(view, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(at.x, at.y));
@@ -141,6 +149,8 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds
         ::ScreenToClient(view, &client);
         ::PostMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
         log.Check(WaitFor([&] { return !Captured(probe, view); }, 5), "the scroll bar let go");
+        // Back to the newest line, following, as the phases after this one expect.
+        ::PostMessageA(view, WM_VSCROLL, SB_BOTTOM, 0);
     } else if (name == "menu") {
         // Host A's row's context menu, open for the phase, then closed with Escape.
         HWND field = Named(probe, "EditClientA");

@@ -11,8 +11,9 @@
 namespace wine {
 
 // The phases by name: idle, log, monitor, monitors (all four), monitor-move, main-move,
-// report-move, scroll, menu, tooltip. `control` is the hosts' control file (a Windows path);
-// the phase is held for `seconds` between its marks.
+// report-move, scroll (the thumb held), scroll-track (the track above it held), menu, tooltip.
+// `control` is the hosts' control file (a Windows path); the phase is held for `seconds`
+// between its marks.
 void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
               const std::string& control, TCheckLog& log);
 

@@ -1,18 +1,21 @@
 // tess-logview-measure: the Win32 log view's cost per batch, a bounded measuring program.
 //
 //   tess-logview-measure [BATCHES [paint|nopaint [LINES]]]
+//   tess-logview-measure BATCHES bars
 //
 // Shows a window with the log view at its size in the main window and its font, fills the
 // view to its bound of lines, then appends BATCHES (default 400) batches of LINES (default
 // 20; 250 is a batch of a 5,000-lines-a-second reply flood) lines, each
 // followed by the repaint it causes, scrolled to the end as while the log fills. Prints the
 // process CPU per batch (over all batches: the system's CPU clock is coarse) and the wall
-// time per batch (median and 99th percentile).
+// time per batch (median and 99th percentile). "bars": the cost of drawing the scroll bars
+// instead, each way in turn (the whole frame, each bar on its own), BATCHES times each.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,12 +55,62 @@ double ProcessCpu() {
     return Seconds(kernel, user);
 }
 
+double Ms(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency) {
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1e3 / static_cast<double>(frequency.QuadPart);
+}
+
+// Draws the view's scroll bars `times` times in each of the ways a window can, and prints the
+// wall time of each way (median and 99th percentile).
+void MeasureBars(HWND window, int times) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    auto redrawBar = [window](int bar) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        ::GetScrollInfo(window, bar, &info);
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        ::SetScrollInfo(window, bar, &info, TRUE);
+    };
+    const struct {
+        const char* Name;
+        void (*Draw)(HWND, const std::function<void(int)>&);
+    } ways[] = {
+        {"frame and client (RedrawWindow RDW_FRAME)",
+         [](HWND w, const std::function<void(int)>&) {
+             ::RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+         }},
+        {"vertical bar (SetScrollInfo, redraw)", [](HWND, const std::function<void(int)>& bar) { bar(SB_VERT); }},
+        {"horizontal bar (SetScrollInfo, redraw)", [](HWND, const std::function<void(int)>& bar) { bar(SB_HORZ); }},
+        {"client only (InvalidateRect, UpdateWindow)",
+         [](HWND w, const std::function<void(int)>&) {
+             ::InvalidateRect(w, nullptr, FALSE);
+             ::UpdateWindow(w);
+         }},
+    };
+    for (const auto& way : ways) {
+        std::vector<double> walls;
+        for (int i = 0; i < times; ++i) {
+            LARGE_INTEGER start, end;
+            ::QueryPerformanceCounter(&start);
+            way.Draw(window, redrawBar);
+            Pump();
+            ::QueryPerformanceCounter(&end);
+            walls.push_back(Ms(start, end, frequency));
+        }
+        std::sort(walls.begin(), walls.end());
+        std::printf("bars: %s: wall median %.3f ms, p99 %.3f ms over %d\n", way.Name,
+                    walls[walls.size() / 2], walls[walls.size() * 99 / 100], times);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int batches = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
     // "nopaint": the batches without the repaint they cause, to tell the two apart.
-    const bool paint = !(argc > 2 && std::string(argv[2]) == "nopaint");
+    const std::string mode = argc > 2 ? argv[2] : "paint";
+    const bool paint = mode != "nopaint";
     const int batchLines = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     HWND frame = ::CreateWindowExA(0, "STATIC", "log view measure", WS_POPUP | WS_VISIBLE, 0, 0,
@@ -83,6 +136,12 @@ int main(int argc, char** argv) {
     Pump();
     std::printf("view full: %d lines, horizontal extent %d pixels\n", view.LineCount(),
                 view.Model().Extent());
+    if (mode == "bars") {
+        MeasureBars(window, batches);
+        ::DestroyWindow(frame);
+        ::DeleteObject(font);
+        return 0;
+    }
 
     std::vector<std::string> texts;
     for (int b = 0; b < 4; ++b) texts.push_back(Batch(batchLines, b));

@@ -132,6 +132,38 @@ TEST_F(LogViewTest, FollowsAtTheBottomAndStaysWhereScrolledUp) {
     EXPECT_EQ(Query(tess::win32::kQueryTopLine), 155 - rows);
 }
 
+TEST_F(LogViewTest, AHeldBarScrollsAtOnceAndTheThumbFollows) {
+    // While the system's loop holds a bar (the view has the capture) a scroll request is
+    // drawn later, but the view and its bar move at once; the thumb's middle, as the driver
+    // asks for it, moves with them.
+    ::SetWindowPos(FParent, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    ::ShowWindow(FEdit, SW_SHOW);
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 500));
+    const LRESULT rows = Query(tess::win32::kQueryRows);
+    ASSERT_GT(rows, 2);
+    const LRESULT bottomThumb = Query(tess::win32::kQueryThumbMiddle);
+    ::SetCapture(FEdit);
+    ASSERT_EQ(::GetCapture(), FEdit);
+    for (int i = 0; i < 3; ++i) ::SendMessageA(FEdit, WM_VSCROLL, SB_PAGEUP, 0);
+    const LRESULT top = Query(tess::win32::kQueryTopLine);
+    EXPECT_EQ(top, 500 - rows - 3 * (rows - 1));
+    EXPECT_EQ(Query(tess::win32::kQueryFollowing), 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS;
+    ::GetScrollInfo(FEdit, SB_VERT, &info);
+    EXPECT_EQ(info.nPos, top);
+    view.Flush();
+    ::ReleaseCapture();
+    view.Flush();
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), top);
+    ::SendMessageA(FEdit, WM_VSCROLL, SB_TOP, 0);
+    const LRESULT topThumb = Query(tess::win32::kQueryThumbMiddle);
+    EXPECT_GT(topThumb, 0);
+    EXPECT_LT(topThumb, bottomThumb);
+}
+
 TEST_F(LogViewTest, ADragSelectsAndCopyPutsItOnTheClipboard) {
     tess::win32::TLogView view(FEdit, 1000);
     view.Append(Batch(1, 20));

@@ -110,13 +110,20 @@ void TLogView::Flush() {
         ::InvalidateRect(FWindow, nullptr, FALSE);
         ::UpdateWindow(FWindow);
     }
-    if (FBarsPending && now - FBarsDrawnAt >= kBarsEveryMs) {
-        FBarsPending = false;
+    // While the pointer holds a bar the system draws it (the thumb where it is dragged, the
+    // track at each repeat); the bars are drawn once it lets go.
+    const bool held = ::GetCapture() == FWindow && !FDragging;
+    if (BarsPending() && !held && now - FBarsDrawnAt >= kBarsEveryMs) {
         FBarsDrawnAt = now;
-        ::RedrawWindow(FWindow, nullptr, nullptr,
-                       RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        // Only the bars that changed, each on its own: a frame redraw would draw both bars,
+        // the corner and the border, at about twice the cost of the vertical bar alone.
+        for (int i = 0; i < 2; ++i) {
+            if (!FBarPending[i]) continue;
+            FBarPending[i] = false;
+            SetBar(i, true);
+        }
     }
-    if (!FLinesPending && !FBarsPending) {
+    if (!FLinesPending && !BarsPending()) {
         FPendingSince = 0;
         ::KillTimer(FWindow, kFlushTimer);
     }
@@ -140,22 +147,24 @@ void TLogView::UpdateScrollBars(bool now) {
     for (int i = 0; i < 2; ++i) {
         if (bars[i] == FBars[i]) continue;
         FBars[i] = bars[i];
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-        info.nMin = 0;
-        info.nMax = bars[i].Max;
-        info.nPage = static_cast<UINT>(std::max(0, bars[i].Page));
-        info.nPos = bars[i].Position;
         // Drawing a scroll bar costs far more than a batch's lines: the bars are set here
-        // and drawn at once only when the reader moved them, else with the next frame.
-        ::SetScrollInfo(FWindow, i == 0 ? SB_VERT : SB_HORZ, &info, now ? TRUE : FALSE);
+        // and drawn at once only when the reader moved them, else with a later Flush.
+        SetBar(i, now);
+        FBarPending[i] = !now;
         changed = true;
     }
-    if (changed && !now) {
-        FBarsPending = true;
-        Pending();
-    }
+    if (changed && !now) Pending();
+}
+
+void TLogView::SetBar(int bar, bool redraw) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    info.nMax = FBars[bar].Max;
+    info.nPage = static_cast<UINT>(std::max(0, FBars[bar].Page));
+    info.nPos = FBars[bar].Position;
+    ::SetScrollInfo(FWindow, bar == 0 ? SB_VERT : SB_HORZ, &info, redraw ? TRUE : FALSE);
 }
 
 void TLogView::Repaint() {
@@ -360,6 +369,16 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
                 case kQueryTextLeft: return FTextLeft;
                 case kQuerySelected: return FModel.HasSelection() ? 1 : 0;
                 case kQueryExtent: return FModel.Extent();
+                case kQueryThumbMiddle: {
+                    // Asked here: under Wine another process gets no scroll bar's details.
+                    SCROLLBARINFO bar{};
+                    bar.cbSize = sizeof bar;
+                    if (!::GetScrollBarInfo(FWindow, OBJID_VSCROLL, &bar) ||
+                        bar.xyThumbBottom <= bar.xyThumbTop) {
+                        return -1;
+                    }
+                    return bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+                }
                 default: return -1;
             }
         case WM_NCDESTROY: {

@@ -28,6 +28,7 @@ enum TLogViewQuery : WPARAM {
     kQueryTextLeft,    // the x of a line's first character at scroll position 0
     kQuerySelected,    // 1 while some text is selected
     kQueryExtent,      // the horizontal extent in pixels (the widest line seen)
+    kQueryThumbMiddle, // the screen y of the middle of the vertical bar's thumb, -1 for none
 };
 
 class TLogView {
@@ -64,8 +65,11 @@ private:
     int Measure(const std::string& line) const;
     // Rows and page width from the client area; the scroll bars from the model.
     void Layout();
-    // `now`: drawn at once (the reader scrolled); else drawn with the next frame redraw.
+    // `now`: drawn at once (the reader scrolled); else drawn by a later Flush.
     void UpdateScrollBars(bool now);
+    // Hands bar 0 (vertical) or 1 (horizontal) what FBars holds; `redraw`: drawn now.
+    void SetBar(int bar, bool redraw);
+    bool BarsPending() const { return FBarPending[0] || FBarPending[1]; }
     // Marks that arriving lines changed something to draw at the next Flush.
     void Pending();
     void Repaint();
@@ -75,7 +79,8 @@ private:
     TLogPosition HitTest(POINT at) const;
     void OnScroll(bool vertical, int code);
     void OnKey(WPARAM key);
-    // `dragging`: a scroll bar's thumb being dragged, drawn with the next Flush.
+    // `dragging`: a scroll bar held (its thumb dragged, an arrow or the track held), drawn
+    // with the next Flush.
     void ScrollRows(int rows, bool dragging = false);
     void ScrollPixels(int pixels, bool dragging = false);
     void Scrolled(bool dragging);
@@ -105,7 +110,7 @@ private:
         friend bool operator==(const TBar&, const TBar&) = default;
     };
     TBar FBars[2];
-    bool FBarsPending = false;
+    bool FBarPending[2] = {false, false};  // set, not yet drawn
     bool FLinesPending = false;
     DWORD FPendingSince = 0;  // tick count when the oldest change not yet drawn came; 0: none
     DWORD FBarsDrawnAt = 0;

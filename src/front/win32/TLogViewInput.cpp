@@ -65,8 +65,9 @@ void TLogView::Scrolled(bool dragging) {
         Repaint();
         return;
     }
-    // A thumb being dragged moves with every movement of the pointer: the system draws the
-    // thumb, and the rows follow with the next Flush (right after the next tick).
+    // A bar being held scrolls with every movement of the pointer or repeat of the system's
+    // loop: the rows and the bar follow with the next Flush (right after the next tick), so
+    // no tick waits for them.
     UpdateScrollBars(false);
     FLinesPending = true;
     Pending();
@@ -93,9 +94,11 @@ void TLogView::OnScroll(bool vertical, int code) {
         case SB_BOTTOM: target = end; break;
         default: return;
     }
-    const bool dragging = code == SB_THUMBTRACK;
-    if (vertical) ScrollRows(target - position, dragging);
-    else ScrollPixels(target - position, dragging);
+    // A bar held by the pointer: its thumb dragged, or an arrow or the track held, which the
+    // system's loop repeats twenty times a second; the system draws the bar meanwhile.
+    const bool held = code == SB_THUMBTRACK || (::GetCapture() == FWindow && !FDragging);
+    if (vertical) ScrollRows(target - position, held);
+    else ScrollPixels(target - position, held);
 }
 
 void TLogView::OnKey(WPARAM key) {
