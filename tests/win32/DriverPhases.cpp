@@ -79,14 +79,14 @@ void HeldInMoveLoop(const TWindowProbe& probe, HWND window, const std::string& w
 }  // namespace
 
 void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
-              const std::string& control, TCheckLog& log) {
+              const std::string& control, const std::string& mark, TCheckLog& log) {
     const DWORD holdMs = static_cast<DWORD>(seconds * 1000);
     // The marks go around the held state only, after a short settling.
     auto hold = [&] {
         ::Sleep(500);
-        Mark(control, "begin " + name);
+        Mark(control, "begin " + mark);
         ::Sleep(holdMs);
-        Mark(control, "end " + name);
+        Mark(control, "end " + mark);
     };
     if (name == "idle") {
         hold();

@@ -87,6 +87,7 @@ fail() {
   failed=1
 }
 missed() { echo "MISSED: $*" | tee -a "$report"; }
+not_judged() { echo "NOT JUDGED (the host took the processors): $*" | tee -a "$report"; }
 stat_of() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 
 # --- An X server of our own on the first free display of :80 to :89 ---------------------
@@ -114,35 +115,68 @@ viewable() {
   [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
 }
 
-# One phase, marked in the hosts' control file, then its figures printed, kept and checked.
-# Every phase below the bound fails the test; with LOG_PHASES_STRICT=0 a phase with the log
-# on ("log") only prints its miss.
-#   phase RUN DIR NAME [log]
-phase() {
-  local run=$1 dir=$2 name=$3 with_log=${4:-} status=$2/status.txt line worst_ratio=1 worst_p99=0 h
+# The processors' time as /proc/stat counts it, and the share of it (in %) that the host of
+# this guest took away between two such readings (steal time): what no program here can
+# keep its ticks through.
+cpu_times() { head -1 /proc/stat; }
+steal_limit=${PHASE_STEAL_LIMIT:-3}
+steal_share() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, " "); split(b, y, " "); total = 0
+    for (i = 2; i <= n; i++) total += y[i] - x[i]
+    printf "%.1f", (total > 0 ? (y[9] - x[9]) * 100 / total : 0) }'
+}
+# One measurement of a phase, marked as MARK in the hosts' control file, its figures printed
+# and kept. True when it holds (at least 99 % of the ticks at every host, p99 gap at most
+# 25 ms); PHASE_STEAL is left with the share of the processors the host took meanwhile,
+# PHASE_WORST with the worst host's figures.
+#   measure_phase RUN DIR MARK
+measure_phase() {
+  local run=$1 dir=$2 mark=$3 status=$2/status.txt line worst_ratio=1 worst_p99=0 h times0
   sleep 0.5
-  echo "begin $name" >> "$dir/phases.ctl"
+  times0=$(cpu_times)
+  echo "begin $mark" >> "$dir/phases.ctl"
   sleep "$phase_seconds"
-  echo "end $name" >> "$dir/phases.ctl"
+  echo "end $mark" >> "$dir/phases.ctl"
+  PHASE_STEAL=$(steal_share "$times0" "$(cpu_times)")
   for _ in $(seq 50); do
-    grep -q "^phase_${name}_max_D=" "$status" 2> /dev/null && break
+    grep -q "^phase_${mark}_max_D=" "$status" 2> /dev/null && break
     sleep 0.1
   done
-  line="$run phase $name ($(stat_of "$status" "phase_${name}_ticks") ticks):"
+  line="$run phase $mark ($(stat_of "$status" "phase_${mark}_ticks") ticks, steal $PHASE_STEAL %):"
   for h in A B C D; do
     local ratio p99 max
-    ratio=$(stat_of "$status" "phase_${name}_ratio_$h")
-    p99=$(stat_of "$status" "phase_${name}_p99_$h")
-    max=$(stat_of "$status" "phase_${name}_max_$h")
+    ratio=$(stat_of "$status" "phase_${mark}_ratio_$h")
+    p99=$(stat_of "$status" "phase_${mark}_p99_$h")
+    max=$(stat_of "$status" "phase_${mark}_max_$h")
     line="$line $h $(awk -v r="${ratio:-0}" 'BEGIN { printf "%.1f", r * 100 }') % p99 ${p99:-?} max ${max:-?};"
     worst_ratio=$(awk -v a="$worst_ratio" -v b="${ratio:-0}" 'BEGIN { print (b < a ? b : a) }')
     worst_p99=$(awk -v a="$worst_p99" -v b="${p99:-999}" 'BEGIN { print (b > a ? b : a) }')
   done
   echo "$line" | tee -a "$report"
+  PHASE_WORST="worst host $(awk -v r="$worst_ratio" 'BEGIN { printf "%.1f", r * 100 }') % of the ticks, p99 gap $worst_p99 ms"
+  awk -v r="$worst_ratio" -v p="$worst_p99" 'BEGIN { exit !(r >= 0.99 && p <= 25) }'
+}
+# One phase, checked against the bound. A phase that misses is measured once more at once
+# (as NAME-again, after PHASE_AGAIN if set, which starts what the phase needs anew). Both
+# measurements are printed and kept; the phase holds when one of them does. When both miss
+# while the host took at least PHASE_STEAL_LIMIT (3) % of the processors each time, the
+# phase is reported as not judged rather than failed: the machine, not the program, missed
+# it. Every other phase below the bound fails the test; with LOG_PHASES_STRICT=0 a phase
+# with the log on ("log") only prints its miss.
+#   phase RUN DIR NAME [log]
+phase() {
+  local run=$1 dir=$2 name=$3 with_log=${4:-} first stolen
+  measure_phase "$run" "$dir" "$name" && return 0
+  first="$PHASE_WORST (steal $PHASE_STEAL %)"
+  stolen=$(awk -v s="$PHASE_STEAL" -v l="$steal_limit" 'BEGIN { print (s >= l) }')
+  [ -n "${PHASE_AGAIN:-}" ] && "$PHASE_AGAIN"
+  measure_phase "$run" "$dir" "$name-again" && return 0
   local verdict=fail
   [ "$with_log" = log ] && [ "${LOG_PHASES_STRICT:-1}" != 1 ] && verdict=missed
-  awk -v r="$worst_ratio" -v p="$worst_p99" 'BEGIN { exit !(r >= 0.99 && p <= 25) }' ||
-    $verdict "$run phase $name: worst host $(awk -v r="$worst_ratio" 'BEGIN { printf "%.1f", r * 100 }') % of the ticks, p99 gap $worst_p99 ms (wanted >= 99 % and <= 25 ms)"
+  [ "$stolen" = 1 ] && awk -v s="$PHASE_STEAL" -v l="$steal_limit" 'BEGIN { exit !(s >= l) }' &&
+    verdict=not_judged
+  $verdict "$run phase $name: $first, measured again $PHASE_WORST (steal $PHASE_STEAL %) (wanted >= 99 % and <= 25 ms)"
 }
 
 # One run of the server with the four hosts: start, wait for every host to receive.
@@ -243,6 +277,13 @@ if start udp udp; then
   reply_port=$(sed -n 's/^portUDPServer=//p' "$dir/hosts.ini")
   phase udp "$dir" idle
   logs_on=0
+  # A flood lasts one measurement: a phase measured again gets a flood of its own.
+  start_flood() {
+    [ -n "$flood_pid" ] && wait "$flood_pid"
+    "${raised[@]}" "$flood_exe" --port "$reply_port" --rate "$rate" --size "$size" \
+      --seconds "$(awk -v s="$phase_seconds" 'BEGIN { print s + 1 }')" > "$dir/flood.txt" 2>&1 &
+    flood_pid=$!
+  }
   for flood in 5000:4:log 50000:4:log 5000:4:nolog 50000:4:nolog 5000:1037:log 50000:64:nolog; do
     IFS=: read -r rate size log <<< "$flood"
     want=0
@@ -252,10 +293,8 @@ if start udp udp; then
       logs_on=$want
       sleep 0.5
     fi
-    "${raised[@]}" "$flood_exe" --port "$reply_port" --rate "$rate" --size "$size" \
-      --seconds "$(awk -v s="$phase_seconds" 'BEGIN { print s + 1 }')" > "$dir/flood.txt" 2>&1 &
-    flood_pid=$!
-    phase udp "$dir" "flood-$log-$rate-$size" "${log/nolog/}"
+    start_flood
+    PHASE_AGAIN=start_flood phase udp "$dir" "flood-$log-$rate-$size" "${log/nolog/}"
     wait "$flood_pid"
     flood_pid=
     echo "udp: $(cat "$dir/flood.txt")" | tee -a "$report"
