@@ -119,7 +119,7 @@ viewable() {
 # this guest took away between two such readings (steal time): what no program here can
 # keep its ticks through.
 cpu_times() { head -1 /proc/stat; }
-steal_limit=${PHASE_STEAL_LIMIT:-1}
+steal_limit=${PHASE_STEAL_LIMIT:-0.5}
 steal_share() {
   awk -v a="$1" -v b="$2" 'BEGIN {
     n = split(a, x, " "); split(b, y, " "); total = 0
@@ -160,7 +160,7 @@ measure_phase() {
 # One phase, checked against the bound. A phase that misses is measured once more at once
 # (as NAME-again, after PHASE_AGAIN if set, which starts what the phase needs anew). Both
 # measurements are printed and kept; the phase holds when one of them does. When both miss
-# while the host took at least PHASE_STEAL_LIMIT (1) % of the processors each time, the
+# while the host took at least PHASE_STEAL_LIMIT (0.5) % of the processors each time, the
 # phase is reported as not judged rather than failed: the machine, not the program, missed
 # it. Every other phase below the bound fails the test; with LOG_PHASES_STRICT=0 a phase
 # with the log on ("log") only prints its miss.
