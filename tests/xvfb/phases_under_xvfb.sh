@@ -115,17 +115,7 @@ viewable() {
   [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
 }
 
-# The processors' time as /proc/stat counts it, and the share of it (in %) that the host of
-# this guest took away between two such readings (steal time): what no program here can
-# keep its ticks through.
-cpu_times() { head -1 /proc/stat; }
-steal_limit=${PHASE_STEAL_LIMIT:-0.5}
-steal_share() {
-  awk -v a="$1" -v b="$2" 'BEGIN {
-    n = split(a, x, " "); split(b, y, " "); total = 0
-    for (i = 2; i <= n; i++) total += y[i] - x[i]
-    printf "%.1f", (total > 0 ? (y[9] - x[9]) * 100 / total : 0) }'
-}
+. "$(dirname "$0")/../../scripts/steal-share.sh"
 # One measurement of a phase, marked as MARK in the hosts' control file, its figures printed
 # and kept. True when it holds (at least 99 % of the ticks at every host, p99 gap at most
 # 25 ms); PHASE_STEAL is left with the share of the processors the host took meanwhile,
