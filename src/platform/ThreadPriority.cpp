@@ -1,4 +1,5 @@
-// The sending threads' raised priority on Linux: SCHED_RR or a nice value, per thread.
+// The sending threads' raised priority on Linux: SCHED_RR or a nice value, per thread, as
+// the limits grant or else as RealtimeKit grants.
 #include "platform/ThreadPriority.h"
 
 #include <linux/capability.h>
@@ -7,8 +8,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+
+#include "platform/RealTimeLimit.h"
+#include "platform/RealtimeKit.h"
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000
@@ -19,6 +25,9 @@ namespace tess {
 namespace {
 
 std::atomic<bool> gSendingRaised{false};
+// What the workers ask RealtimeKit for, as the UI thread got it at the start: 0 nothing
+// (the limits decide), else a real-time level (> 0) or a nice value (< 0).
+std::atomic<int> gRealtimeKitAsk{0};
 
 int CurrentTid() { return static_cast<int>(::syscall(SYS_gettid)); }
 
@@ -100,14 +109,74 @@ TThreadPriority RaiseThreadPriority(const TPriorityLimits& limits) {
     return CurrentThreadPriority();
 }
 
+namespace {
+
+std::chrono::steady_clock::time_point RealtimeKitDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kRealtimeKitBudgetMs);
+}
+
+// The calling thread raised by RealtimeKit: real-time `level` where it grants it (after
+// RLIMIT_RTTIME is in place), else nice down to `nice`. Fills `grant` and says which the
+// workers are to ask for from now on (gRealtimeKitAsk's value).
+int AskRealtimeKit(int level, int nice, TRealtimeKitGrant& grant) {
+    const auto deadline = RealtimeKitDeadline();
+    TRealtimeKit kit(deadline);
+    if (!kit.Problem().empty()) {
+        grant.Note = kit.Problem();
+        return 0;
+    }
+    const auto tid = static_cast<pid_t>(CurrentTid());
+    std::string realTime;
+    level = std::min(level, kit.MaxRealtimePriority());
+    if (level < 1) {
+        realTime = "it grants no real-time level (MaxRealtimePriority " +
+                   std::to_string(kit.MaxRealtimePriority()) + ")";
+    } else {
+        realTime = LimitRealTimeRun(kit.RTTimeUSecMax());
+        if (realTime.empty()) realTime = kit.MakeThreadRealtime(tid, level, deadline);
+    }
+    if (realTime.empty()) {
+        grant.Granted = true;
+        return level;
+    }
+    nice = std::max(nice, kit.MinNiceLevel());
+    const std::string raised =
+        nice < 0 ? kit.MakeThreadHighPriority(tid, nice, deadline)
+                 : "it grants no raise (MinNiceLevel " + std::to_string(kit.MinNiceLevel()) + ")";
+    if (raised.empty()) {
+        grant.Granted = true;
+        grant.Note = "real-time refused: " + realTime;
+        return nice;
+    }
+    grant.Note = "real-time refused: " + realTime + "; a raised nice value refused: " + raised;
+    return 0;
+}
+
+}  // namespace
+
 std::string StartSendingPriority() {
     gSendingRaised.store(true);
-    const TThreadPriority priority = RaiseThreadPriority();
-    return DescribeSendingPriority(priority, CurrentPriorityLimits());
+    NameTickThread();
+    const TPriorityLimits limits = CurrentPriorityLimits();
+    const TPriorityRequest request = PlanThreadPriority(limits);
+    if (request.RealTimeLevel > 0 || request.Nice < 0) {
+        return DescribeSendingPriority(RaiseThreadPriority(limits), limits);
+    }
+    TRealtimeKitGrant grant;
+    gRealtimeKitAsk.store(AskRealtimeKit(kSendingRealTimeLevel, kSendingNice, grant));
+    return DescribeSendingPriority(CurrentThreadPriority(), limits, grant);
 }
 
 void RaiseSendingThread() {
-    if (gSendingRaised.load()) RaiseThreadPriority();
+    if (!gSendingRaised.load()) return;
+    const int ask = gRealtimeKitAsk.load();
+    if (ask == 0) {
+        RaiseThreadPriority();
+        return;
+    }
+    // What the UI thread was granted; a real-time refusal for this thread still tries nice.
+    TRealtimeKitGrant grant;
+    AskRealtimeKit(ask > 0 ? ask : 0, ask > 0 ? kSendingNice : ask, grant);
 }
 
 std::string DescribeSendingPriority(const TThreadPriority& priority,
@@ -129,13 +198,43 @@ std::string DescribeSendingPriority(const TThreadPriority& priority,
            std::to_string(20 - limits.NiceFloor) + "; see --help)";
 }
 
+std::string DescribeSendingPriority(const TThreadPriority& priority,
+                                    const TPriorityLimits& limits,
+                                    const TRealtimeKitGrant& grant) {
+    const std::string threads = " for the tick and the TCP workers";
+    const std::string note = grant.Note.empty() ? "" : " (" + grant.Note + ")";
+    if (grant.Granted && priority.Kind == TPriorityKind::RealTime) {
+        return "Priority: real-time round-robin " + std::to_string(priority.Level) + threads +
+               ", granted by RealtimeKit";
+    }
+    if (grant.Granted && priority.Kind == TPriorityKind::Nice) {
+        return "Priority: nice " + std::to_string(priority.Level) + threads +
+               ", granted by RealtimeKit" + note;
+    }
+    return "Priority: normal" + threads + " (neither real-time nor a raised nice value is "
+           "granted: RLIMIT_RTPRIO " + std::to_string(limits.RealTimeMax) + ", RLIMIT_NICE " +
+           std::to_string(20 - limits.NiceFloor) + "; RealtimeKit: " +
+           (!grant.Note.empty() ? grant.Note
+            : grant.Granted     ? "granted, yet the thread runs at the normal priority"
+                                : "not asked") +
+           "; see --help)";
+}
+
 std::string SendingPriorityHelp() {
     return "  The tick and the four TCP workers ask for real-time round-robin priority " +
            std::to_string(kSendingRealTimeLevel) + " where\n"
            "  RLIMIT_RTPRIO allows it, else nice " + std::to_string(kSendingNice) +
            " where RLIMIT_NICE allows it, else run as\n"
-           "  they are; the \"Priority:\" line on standard error at start says which. An\n"
-           "  administrator grants it with a limits.d entry, e.g.\n"
+           "  they are; where neither limit grants a raise they ask RealtimeKit (rtkit)\n"
+           "  over the system bus. The \"Priority:\" line on standard error at start says\n"
+           "  what was granted and by whom. A desktop's RealtimeKit grants real-time to the\n"
+           "  processes of the active session; for any other user an administrator grants\n"
+           "  it with a polkit rule, e.g. /etc/polkit-1/rules.d/50-tessavirel-server.rules:\n"
+           "    polkit.addRule(function(action, subject) {\n"
+           "      if (action.id.indexOf(\"org.freedesktop.RealtimeKit1.\") == 0 &&\n"
+           "          subject.isInGroup(\"audio\")) return polkit.Result.YES;\n"
+           "    });\n"
+           "  or with a limits.d entry, e.g.\n"
            "  /etc/security/limits.d/tessavirel-server.conf:\n"
            "    @audio  -  rtprio  " + std::to_string(kSendingRealTimeLevel) + "\n"
            "    @audio  -  nice    " + std::to_string(kSendingNice) + "\n"
