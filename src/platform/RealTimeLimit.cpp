@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000
@@ -109,10 +110,22 @@ std::int64_t RealTimeRunSoftLimit() { return gSoftMicros.load(); }
 
 void NameTickThread() { gTickTid.store(static_cast<int>(::syscall(SYS_gettid))); }
 
+namespace {
+std::atomic<std::string*> gPostedNotice{nullptr};
+}  // namespace
+
+void PostPriorityNotice(const std::string& line) {
+    delete gPostedNotice.exchange(new std::string(line));
+}
+
 std::string TakeRealTimeOverrunNotice() {
     const unsigned done = gOverrunsDone.load();
-    if (done == gOverrunsSaid) return {};
     std::string text;
+    if (gPostedNotice.load() != nullptr) {
+        const std::unique_ptr<std::string> posted(gPostedNotice.exchange(nullptr));
+        if (posted) text = *posted;
+    }
+    if (done == gOverrunsSaid) return text;
     // More than a ring's worth since the last tick: the oldest are counted, not named.
     if (done - gOverrunsSaid > kSlots) gOverrunsSaid = done - kSlots;
     const std::string limit = std::to_string(gSoftMicros.load() / 1000) + " ms";

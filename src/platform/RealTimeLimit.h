@@ -21,8 +21,12 @@ std::int64_t RealTimeRunSoftLimit();
 // The thread to be named "the tick" in the notice: the calling one.
 void NameTickThread();
 
-// UI thread, each tick: one line per thread put back to normal since the last call, or ""
-// (one atomic load, no allocation, when nothing happened).
+// Any thread: a line about the priority for the tick to say (one at a time; a newer one
+// replaces one not yet said).
+void PostPriorityNotice(const std::string& line);
+
+// UI thread, each tick: one line per thread put back to normal since the last call and
+// the line posted, or "" (two atomic loads, no allocation, when nothing happened).
 std::string TakeRealTimeOverrunNotice();
 
 }  // namespace tess

@@ -12,7 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
 
+#include "platform/InheritingMutex.h"
 #include "platform/RealTimeLimit.h"
 #include "platform/RealtimeKit.h"
 
@@ -66,19 +70,23 @@ TPriorityLimits CurrentPriorityLimits() {
     return limits;
 }
 
-TThreadPriority CurrentThreadPriority() {
+TThreadPriority CurrentThreadPriority() { return CurrentThreadPriorityOf(CurrentTid()); }
+
+TThreadPriority CurrentThreadPriorityOf(int tid) {
     TThreadPriority priority;
-    const int policy = ::sched_getscheduler(0);
+    const int policy = ::sched_getscheduler(tid);
     if (policy >= 0) {
         const int base = policy & ~SCHED_RESET_ON_FORK;
         sched_param param{};
-        if ((base == SCHED_RR || base == SCHED_FIFO) && ::sched_getparam(0, &param) == 0) {
+        if ((base == SCHED_RR || base == SCHED_FIFO) && ::sched_getparam(tid, &param) == 0) {
             priority.Kind = TPriorityKind::RealTime;
             priority.Level = param.sched_priority;
             return priority;
         }
     }
-    const int nice = ThreadNice();
+    errno = 0;
+    const int read = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    const int nice = errno != 0 ? 0 : read;
     if (nice < 0) {
         priority.Kind = TPriorityKind::Nice;
         priority.Level = nice;
@@ -111,21 +119,22 @@ TThreadPriority RaiseThreadPriority(const TPriorityLimits& limits) {
 
 namespace {
 
-std::chrono::steady_clock::time_point RealtimeKitDeadline() {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kRealtimeKitBudgetMs);
-}
+using SteadyTime = std::chrono::steady_clock::time_point;
 
-// The calling thread raised by RealtimeKit: real-time `level` where it grants it (after
+// How long the start's question goes on in the background once the start has stopped
+// waiting for it.
+constexpr auto kRealtimeKitPatience = std::chrono::seconds(10);
+
+// Thread `tid` raised by RealtimeKit: real-time `level` where it grants it (after
 // RLIMIT_RTTIME is in place), else nice down to `nice`. Fills `grant` and says which the
 // workers are to ask for from now on (gRealtimeKitAsk's value).
-int AskRealtimeKit(int level, int nice, TRealtimeKitGrant& grant) {
-    const auto deadline = RealtimeKitDeadline();
+int AskRealtimeKit(pid_t tid, int level, int nice, TRealtimeKitGrant& grant,
+                   SteadyTime deadline) {
     TRealtimeKit kit(deadline);
     if (!kit.Problem().empty()) {
         grant.Note = kit.Problem();
         return 0;
     }
-    const auto tid = static_cast<pid_t>(CurrentTid());
     std::string realTime;
     level = std::min(level, kit.MaxRealtimePriority());
     if (level < 1) {
@@ -152,6 +161,55 @@ int AskRealtimeKit(int level, int nice, TRealtimeKitGrant& grant) {
     return 0;
 }
 
+// What a thread that was granted `ask` asks for itself: the same, else the nice value.
+void AskLikeTheTick(pid_t tid, int ask, SteadyTime deadline) {
+    TRealtimeKitGrant ignored;
+    AskRealtimeKit(tid, ask > 0 ? ask : 0, ask > 0 ? kSendingNice : ask, ignored, deadline);
+}
+
+// The start's question, shared by the UI thread that waits for it a while and the helper
+// that asks (it may go on after the wait).
+struct TStartQuestion {
+    TInheritingMutex Lock;
+    TInheritingCondition Answered;
+    bool Done = false;
+    bool GaveUp = false;  // the UI thread stopped waiting
+    TRealtimeKitGrant Grant;
+};
+
+// The workers that started while the start's question went on in the background: the
+// helper asks for them once it has the answer.
+constexpr unsigned kLateSlots = 8;
+std::atomic<int> gLateWorkers[kLateSlots];
+std::atomic<unsigned> gLateWorkerCount{0};
+std::atomic<bool> gQuestionPending{false};
+
+void AskInTheBackground(const std::shared_ptr<TStartQuestion>& question, pid_t tick,
+                        SteadyTime started) {
+    TRealtimeKitGrant grant;
+    const int ask = AskRealtimeKit(tick, kSendingRealTimeLevel, kSendingNice, grant,
+                                   started + kRealtimeKitPatience);
+    gRealtimeKitAsk.store(ask);
+    gQuestionPending.store(false);
+    bool late = false;
+    {
+        std::lock_guard<TInheritingMutex> guard(question->Lock);
+        question->Done = true;
+        question->Grant = grant;
+        late = question->GaveUp;
+    }
+    question->Answered.NotifyAll();
+    if (!late || ask == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const unsigned workers = std::min(gLateWorkerCount.load(), kLateSlots);
+    for (unsigned i = 0; i < workers; ++i) {
+        AskLikeTheTick(gLateWorkers[i].load(), ask, now + std::chrono::seconds(2));
+    }
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
+    PostPriorityNotice(DescribeSendingPriority(CurrentThreadPriorityOf(tick), {}, grant) +
+                       " (" + std::to_string(after.count()) + " ms after the start)");
+}
+
 }  // namespace
 
 std::string StartSendingPriority() {
@@ -162,21 +220,53 @@ std::string StartSendingPriority() {
     if (request.RealTimeLevel > 0 || request.Nice < 0) {
         return DescribeSendingPriority(RaiseThreadPriority(limits), limits);
     }
+    // RealtimeKit, asked by a helper: the start waits kRealtimeKitBudgetMs for the answer at
+    // most, and a busy machine's later answer still raises the tick and the workers.
+    const auto started = std::chrono::steady_clock::now();
+    auto question = std::make_shared<TStartQuestion>();
+    const auto tick = static_cast<pid_t>(CurrentTid());
+    gQuestionPending.store(true);
+    try {
+        std::thread([question, tick, started] { AskInTheBackground(question, tick, started); })
+            .detach();
+    } catch (const std::system_error&) {
+        gQuestionPending.store(false);
+        TRealtimeKitGrant grant;
+        grant.Note = "no thread to ask it";
+        return DescribeSendingPriority(CurrentThreadPriority(), limits, grant);
+    }
     TRealtimeKitGrant grant;
-    gRealtimeKitAsk.store(AskRealtimeKit(kSendingRealTimeLevel, kSendingNice, grant));
+    {
+        TInheritingCondition::TLock guard(question->Lock);
+        question->Answered.WaitFor(guard, std::chrono::milliseconds(kRealtimeKitBudgetMs),
+                                   [&] { return question->Done; });
+        if (question->Done) {
+            grant = question->Grant;
+        } else {
+            question->GaveUp = true;
+            grant.Note = "no answer within " + std::to_string(kRealtimeKitBudgetMs) +
+                         " ms; asked on in the background";
+        }
+    }
     return DescribeSendingPriority(CurrentThreadPriority(), limits, grant);
 }
 
 void RaiseSendingThread() {
     if (!gSendingRaised.load()) return;
+    const auto tid = static_cast<pid_t>(CurrentTid());
+    if (gQuestionPending.load()) {
+        // The start's question is still out: the helper asks for this thread with its
+        // answer (or this thread does, if the answer came meanwhile).
+        const unsigned slot = gLateWorkerCount.fetch_add(1);
+        if (slot < kLateSlots) gLateWorkers[slot].store(tid);
+    }
     const int ask = gRealtimeKitAsk.load();
     if (ask == 0) {
         RaiseThreadPriority();
         return;
     }
-    // What the UI thread was granted; a real-time refusal for this thread still tries nice.
-    TRealtimeKitGrant grant;
-    AskRealtimeKit(ask > 0 ? ask : 0, ask > 0 ? kSendingNice : ask, grant);
+    AskLikeTheTick(tid, ask, std::chrono::steady_clock::now() +
+                                 std::chrono::milliseconds(kRealtimeKitBudgetMs));
 }
 
 std::string DescribeSendingPriority(const TThreadPriority& priority,

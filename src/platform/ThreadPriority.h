@@ -65,7 +65,9 @@ TThreadPriority CurrentThreadPriority();
 // UI thread raised; from then on RaiseSendingThread raises too. Gives the one line that
 // says what was granted (standard error and the log's first lines). Linux: where the limits
 // grant neither step, RealtimeKit is asked over the system bus (RLIMIT_RTTIME set first, as
-// it requires), given at most kRealtimeKitBudgetMs, and the workers then ask it too.
+// it requires) by a helper thread; the start waits kRealtimeKitBudgetMs for the answer at
+// most, and a later answer still raises the tick and the workers that started meanwhile
+// (the tick then says so). The workers then ask it for themselves.
 std::string StartSendingPriority();
 
 // The first call of each TCP worker's thread: RaiseThreadPriority once the program entry
@@ -78,6 +80,9 @@ std::string DescribeSendingPriority(const TThreadPriority& priority,
                                     const TPriorityLimits& limits);
 
 #ifndef _WIN32
+// Linux: the priority of thread `tid` of this process.
+TThreadPriority CurrentThreadPriorityOf(int tid);
+
 // Linux, where the limits grant nothing and RealtimeKit was asked: whether it granted what
 // the thread runs at, and the note on what it refused or why it could not be asked.
 struct TRealtimeKitGrant {

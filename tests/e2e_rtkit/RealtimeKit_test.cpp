@@ -357,7 +357,7 @@ TEST_P(NoSystemBus, TheStartGoesOnWithoutWaitingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Bus, NoSystemBus,
     ::testing::Values(NoBusCase{"missing", false, "no system bus (No such file or directory)"},
-                      NoBusCase{"silent", true, "the system bus did not answer within 3"}),
+                      NoBusCase{"silent", true, "no answer within 300 ms; asked on in the background"}),
     [](const ::testing::TestParamInfo<NoBusCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
