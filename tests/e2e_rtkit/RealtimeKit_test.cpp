@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -181,6 +182,41 @@ TEST_F(RealtimeKitGranted, TheTickAndTheFourWorkersRunRoundRobin10AndNoOtherThre
     }
     EXPECT_EQ(raised, 5) << "the tick's thread and the four workers; " << said;
     EXPECT_GE(tasks.size(), 6u);
+}
+
+// A bus that answers late (the private dbus-daemon stopped over the first second of the
+// start): the start does not wait for it, and the answer, when it comes, raises the tick's
+// thread and the four workers that started meanwhile; the tick says so.
+TEST_F(RealtimeKitGranted, ALateAnswerStillRaisesTheTickAndTheWorkers) {
+    std::ifstream pidFile("/run/dbus/pid");
+    pid_t bus = 0;
+    ASSERT_TRUE(pidFile >> bus) << "the private bus's process id";
+    ASSERT_EQ(::kill(bus, SIGSTOP), 0);
+    const auto started = Clock::now();
+    const bool flowing = StartAs("nobody");
+    const auto firstFrames = Clock::now() - started;
+    std::this_thread::sleep_until(started + 1s);
+    ASSERT_EQ(::kill(bus, SIGCONT), 0);
+    ASSERT_TRUE(flowing) << Server.ErrorOutput();
+    EXPECT_LT(firstFrames, 1s) << "every host had frames before the bus answered";
+    EXPECT_NE(PriorityLine(Server.ErrorOutput())
+                  .find("; RealtimeKit: no answer within 300 ms; asked on in the background; "),
+              std::string::npos)
+        << Server.ErrorOutput();
+    const std::string late =
+        "Priority: real-time round-robin 10 for the tick and the TCP workers, granted by "
+        "RealtimeKit (";
+    ASSERT_TRUE(WaitUntil([&] { return Server.ErrorOutput().find(late) != std::string::npos; },
+                          10s))
+        << Server.ErrorOutput();
+    int raised = 0;
+    for (const TaskPriority& task : Tasks(Server.Pid())) {
+        if (task.Policy == SCHED_RR) ++raised;
+        if (task.Tid == Server.Pid()) {
+            EXPECT_EQ(task.Policy, SCHED_RR) << "the tick's thread";
+        }
+    }
+    EXPECT_EQ(raised, 5) << Server.ErrorOutput();
 }
 
 // Refused by polkit: daemon may have a raised nice value only, bin nothing. The line says
