@@ -1,11 +1,16 @@
 // TPendingLog: the log batches on their way to the UI thread: one delivery queued at a time,
-// and never more lines held than the log view keeps.
+// never more lines held than the log view keeps, and a line that says what was dropped.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
+
+#include "platform/InheritingMutex.h"
 
 namespace tess {
 
@@ -14,6 +19,12 @@ namespace tess {
 // that come while a delivery waits join it, and of them only the newest `maxLines` lines are
 // kept: the view would drop the older ones on appending anyway. So a UI thread that falls
 // behind a flood of lines never lets the queue or this text grow past one view's worth.
+// The delivery that follows a drop begins with one line saying how many lines were dropped
+// and the stamps of the first and last of them.
+//
+// The lock is shared with the tick (Take), so nothing under it is in proportion to the
+// text: a batch is measured before the lock, dropping lines moves where a batch's kept
+// text begins, dropped batches are freed after it, and Take swaps the batches out.
 class TPendingLog {
 public:
     explicit TPendingLog(std::size_t maxLines) : FMaxLines(maxLines) {}
@@ -23,19 +34,43 @@ public:
     // costs nothing if the first comes after all).
     bool Add(const std::string& batch);
     static constexpr std::chrono::milliseconds kRequeueAfter{1000};
-    // UI thread, in the delivery: the text held so far; the next Add queues again.
+    // UI thread, in the delivery: the text held so far (after the drop line, if lines were
+    // dropped since the last take); the next Add queues again.
     std::string Take();
     // Lines dropped so far because a delivery came too late for them.
     std::size_t Dropped() const;
 
+    // The drop line for `count` lines stamped `first` to `last` (either may be empty).
+    static std::string DropLine(std::size_t count, const std::string& first,
+                                const std::string& last);
+
 private:
-    mutable std::mutex FLock;
+    struct TBatch {
+        std::string Text;
+        // Where each line begins in Text; the kept text begins at line First.
+        std::vector<std::uint32_t> Starts;
+        std::size_t First = 0;
+        std::size_t Lines() const { return Starts.size() - First; }
+    };
+    // A line's stamp (what comes before its first ": "), kept without an allocation.
+    struct TStamp {
+        std::array<char, 40> Text{};
+        std::size_t Size = 0;
+        void Set(const std::string& text, std::size_t lineBegin, std::size_t lineEnd);
+        std::string String() const { return std::string(Text.data(), Size); }
+    };
+
+    mutable TInheritingMutex FLock;
     std::size_t FMaxLines;
-    std::string FText;
+    std::deque<TBatch> FBatches;
     std::size_t FLines = 0;
     bool FQueued = false;
     std::chrono::steady_clock::time_point FQueuedAt{};
     std::size_t FDropped = 0;
+    // Dropped since the last take: how many, and the stamps of the first and the last.
+    std::size_t FDroppedSinceTake = 0;
+    TStamp FFirstDropped;
+    TStamp FLastDropped;
 };
 
 }  // namespace tess

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
+#include "platform/RealTimeLimit.h"
 #include "platform/SteadyClock.h"
 #include "transport/SendCycle.h"
 #include "transport/THostFigures.h"
@@ -369,6 +371,17 @@ void TServer::tmrSendTimer() {
         state.Errors.TickSucceeded();
     } catch (...) {
         state.Errors.Report(CurrentExceptionText());
+    }
+    // A thread put back to normal scheduling for running past its real-time limit: said
+    // once, on standard error and in the log, after this tick's frames are out.
+    const std::string overrun = TakeRealTimeOverrunNotice();
+    if (!overrun.empty()) {
+        std::fprintf(stderr, "%s\n", overrun.c_str());
+        for (std::size_t begin = 0; begin < overrun.size();) {
+            const std::size_t end = std::min(overrun.find('\n', begin), overrun.size());
+            state.AddLog(overrun.substr(begin, end - begin));
+            begin = end + 1;
+        }
     }
 }
 

@@ -33,10 +33,10 @@ TLogThread::TLogThread(TLogThreadCallback* callback, tess::DayClock clock)
 
 TLogThread::~TLogThread() {
     {
-        std::lock_guard<std::mutex> wakeGuard(FWakeLock);
+        std::lock_guard<tess::TInheritingMutex> guard(FLock);
         FTerminated = true;
     }
-    FWake.notify_all();
+    FWake.NotifyAll();
     if (FThread.joinable()) {
         FThread.join();
     }
@@ -46,33 +46,30 @@ void TLogThread::AddLine(const std::string& text) {
     if (text.empty()) {
         return;
     }
+    bool idle = false;
     {
-        std::lock_guard<std::mutex> guard(FLock);
+        std::lock_guard<tess::TInheritingMutex> guard(FLock);
         // The stamp is taken under the lock, so stamps never decrease along FLines.
         std::string line = tess::FormatDayTimeStamp(FClock(), FTimeSeparator);
         line += ": ";
         line += text;
         FLines.push_back(std::move(line));
-    }
-    bool idle = false;
-    {
-        std::lock_guard<std::mutex> wakeGuard(FWakeLock);
         FLineWaiting = true;
         idle = FIdle;
     }
-    if (idle) FWake.notify_all();
+    if (idle) FWake.NotifyAll();
 }
 
 bool TLogThread::PauseOrTerminated() {
-    std::unique_lock<std::mutex> wakeGuard(FWakeLock);
-    FWake.wait_for(wakeGuard, kPause, [this] { return FTerminated; });
+    tess::TInheritingCondition::TLock guard(FLock);
+    FWake.WaitFor(guard, kPause, [this] { return FTerminated; });
     return FTerminated;
 }
 
 void TLogThread::WaitForLine() {
-    std::unique_lock<std::mutex> wakeGuard(FWakeLock);
+    tess::TInheritingCondition::TLock guard(FLock);
     FIdle = true;
-    FWake.wait(wakeGuard, [this] { return FTerminated || FLineWaiting; });
+    FWake.Wait(guard, [this] { return FTerminated || FLineWaiting; });
     FIdle = false;
 }
 
@@ -87,11 +84,8 @@ void TLogThread::Execute() {
         terminated = PauseOrTerminated();
         taken.clear();
         {
-            std::lock_guard<std::mutex> wakeGuard(FWakeLock);
+            std::lock_guard<tess::TInheritingMutex> guard(FLock);
             FLineWaiting = false;
-        }
-        {
-            std::lock_guard<std::mutex> guard(FLock);
             taken.swap(FLines);
         }
         if (taken.empty()) {

@@ -1,14 +1,13 @@
 // TLogThread: collects time-stamped log lines and delivers them in batches every 50 ms.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "log/TLogThreadCallback.h"
 #include "platform/DayTime.h"
+#include "platform/InheritingMutex.h"
 
 class TLogThread {
 public:
@@ -33,16 +32,17 @@ private:
     void WaitForLine();
 
     TLogThreadCallback* FCallback;
+    // The one lock of the log: the tick and the TCP workers (real-time where granted) hand
+    // lines in under it, the log thread (normal priority) takes them, so it passes the
+    // waiter's priority on to its holder.
+    tess::TInheritingMutex FLock;
     std::vector<std::string> FLines;
-    std::mutex FLock;
-    // Implementation details below (helper may adjust).
     tess::DayClock FClock;
     char FTimeSeparator;
-    std::mutex FWakeLock;
-    std::condition_variable FWake;
+    tess::TInheritingCondition FWake;
     bool FTerminated = false;
-    // Under FWakeLock: a line was handed in since the last take began; the thread sleeps
-    // in WaitForLine.
+    // Under FLock: a line was handed in since the last take began; the thread sleeps in
+    // WaitForLine.
     bool FLineWaiting = false;
     bool FIdle = false;
     std::thread FThread;

@@ -7,30 +7,30 @@ namespace tess {
 
 void ManualResetEvent::Set() {
     {
-        std::lock_guard<std::mutex> guard(FMutex);
+        std::lock_guard<TInheritingMutex> guard(FMutex);
         FSignalled = true;
     }
-    FChanged.notify_all();
+    FChanged.NotifyAll();
 }
 
 void ManualResetEvent::Reset() {
-    std::lock_guard<std::mutex> guard(FMutex);
+    std::lock_guard<TInheritingMutex> guard(FMutex);
     FSignalled = false;
 }
 
 bool ManualResetEvent::WaitFor(int timeoutMs) {
-    std::unique_lock<std::mutex> guard(FMutex);
-    FChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                      [this] { return FSignalled || FCancelled; });
+    TInheritingCondition::TLock guard(FMutex);
+    FChanged.WaitFor(guard, std::chrono::milliseconds(timeoutMs),
+                     [this] { return FSignalled || FCancelled; });
     return FSignalled && !FCancelled;
 }
 
 void ManualResetEvent::Cancel() {
     {
-        std::lock_guard<std::mutex> guard(FMutex);
+        std::lock_guard<TInheritingMutex> guard(FMutex);
         FCancelled = true;
     }
-    FChanged.notify_all();
+    FChanged.NotifyAll();
 }
 
 }  // namespace tess

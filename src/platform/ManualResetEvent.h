@@ -1,8 +1,7 @@
 // A manual-reset event: stays signalled until reset, with timed waits and a shutdown cancel.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include "platform/InheritingMutex.h"
 
 namespace tess {
 
@@ -21,8 +20,9 @@ public:
     void Cancel();
 
 private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
+    // Shared by the tick and a TCP worker, which may run at different priorities.
+    TInheritingMutex FMutex;
+    TInheritingCondition FChanged;
     bool FSignalled = false;
     bool FCancelled = false;
 };

@@ -37,6 +37,8 @@ struct TPriorityRequest {
 // interrupt threads), else a raised nice value.
 inline constexpr int kSendingRealTimeLevel = 10;
 inline constexpr int kSendingNice = -10;
+// The most the start-up waits for the system bus and RealtimeKit (each worker too).
+inline constexpr int kRealtimeKitBudgetMs = 300;
 
 // The decision, without the system: the real-time level where the limit allows one (at most
 // kSendingRealTimeLevel), else the nice value where the limit allows a raise (at most to
@@ -61,7 +63,11 @@ TThreadPriority CurrentThreadPriority();
 // Program entry, on the UI thread, before any other thread starts: the process-wide steps
 // (Windows: the above-normal priority class and the opt-out of power throttling), then the
 // UI thread raised; from then on RaiseSendingThread raises too. Gives the one line that
-// says what was granted (standard error and the log's first lines).
+// says what was granted (standard error and the log's first lines). Linux: where the limits
+// grant neither step, RealtimeKit is asked over the system bus (RLIMIT_RTTIME set first, as
+// it requires) by a helper thread; the start waits kRealtimeKitBudgetMs for the answer at
+// most, and a later answer still raises the tick and the workers that started meanwhile
+// (the tick then says so). The workers then ask it for themselves.
 std::string StartSendingPriority();
 
 // The first call of each TCP worker's thread: RaiseThreadPriority once the program entry
@@ -72,6 +78,24 @@ void RaiseSendingThread();
 // -10 ...", "Priority: normal ..." with how an administrator grants more.
 std::string DescribeSendingPriority(const TThreadPriority& priority,
                                     const TPriorityLimits& limits);
+
+#ifndef _WIN32
+// Linux: the priority of thread `tid` of this process.
+TThreadPriority CurrentThreadPriorityOf(int tid);
+
+// Linux, where the limits grant nothing and RealtimeKit was asked: whether it granted what
+// the thread runs at, and the note on what it refused or why it could not be asked.
+struct TRealtimeKitGrant {
+    bool Granted = false;
+    std::string Note;
+};
+// "Priority: real-time round-robin 10 for the tick and the TCP workers, granted by
+// RealtimeKit", "Priority: nice -10 ..., granted by RealtimeKit (real-time refused: ...)",
+// or the normal priority's line with why RealtimeKit gave nothing.
+std::string DescribeSendingPriority(const TThreadPriority& priority,
+                                    const TPriorityLimits& limits,
+                                    const TRealtimeKitGrant& grant);
+#endif
 
 // For --help: how an administrator grants the raised priority.
 std::string SendingPriorityHelp();

@@ -59,7 +59,7 @@ void TClientConnectionThread::Stop() {
 
 void TClientConnectionThread::PostFrame() {
     {
-        std::lock_guard<std::mutex> guard(FLock);
+        std::lock_guard<tess::TInheritingMutex> guard(FLock);
         if (FSource == nullptr) {
             FHasData = false;
             FEvent.Reset();
@@ -89,7 +89,7 @@ void TClientConnectionThread::Execute() {
 }
 
 bool TClientConnectionThread::FrameWaiting() {
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<tess::TInheritingMutex> guard(FLock);
     if (!FHasData) FEvent.Reset();
     return FHasData;
 }
@@ -107,7 +107,7 @@ void TClientConnectionThread::Connect() {
 }
 
 bool TClientConnectionThread::TakeFrame(std::vector<std::uint8_t>& frame) {
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<tess::TInheritingMutex> guard(FLock);
     if (!FHasData) FEvent.Reset();
     if (!FHasData || !FClient.Connected()) return false;
     frame = FBuffer;

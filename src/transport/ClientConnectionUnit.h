@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/InheritingMutex.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/Socket.h"
 #include "platform/SteadyClock.h"
@@ -80,7 +80,7 @@ private:
     std::string FRecievedLine;
     std::string FConnectedLine;
     std::string FDisconnectedLine;
-    std::mutex FLock;
+    tess::TInheritingMutex FLock;
     bool FHasData = false;
     std::vector<std::uint8_t> FBuffer;
     TClientConnectionThreadCallback* FCallback;

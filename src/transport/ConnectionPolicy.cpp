@@ -1,7 +1,8 @@
 // TConnectionPolicy: how a TCP worker reaches its host: the look-up, the time limits, the pause.
 #include "transport/ConnectionPolicy.h"
 
-#include <condition_variable>
+#include "platform/InheritingMutex.h"
+
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -13,8 +14,9 @@ namespace tess {
 // What the worker and the helper threads of its look-ups share. It lives as long as its
 // last user: a helper thread whose look-up was given up keeps it until it has answered.
 struct TConnectionPolicy::TShared {
-    std::mutex Lock;
-    std::condition_variable Changed;
+    // The worker (real-time where granted) waits under it for a helper of normal priority.
+    TInheritingMutex Lock;
+    TInheritingCondition Changed;
     bool Stopped = false;
     // The look-up asked last, and the last one answered with its answer.
     std::uint64_t Asked = 0;
@@ -37,7 +39,7 @@ std::optional<Ipv4> TConnectionPolicy::BeginAttempt() {
 std::optional<Ipv4> TConnectionPolicy::LookUp(const std::string& name) {
     std::uint64_t ticket = 0;
     {
-        std::lock_guard<std::mutex> guard(FShared->Lock);
+        std::lock_guard<TInheritingMutex> guard(FShared->Lock);
         if (FShared->Stopped) return std::nullopt;
         ticket = ++FShared->Asked;
     }
@@ -50,20 +52,20 @@ std::optional<Ipv4> TConnectionPolicy::LookUp(const std::string& name) {
                 // Out of memory in the resolver: no address, as for a name not found.
             }
             {
-                std::lock_guard<std::mutex> guard(shared->Lock);
+                std::lock_guard<TInheritingMutex> guard(shared->Lock);
                 if (shared->Asked == ticket) {
                     shared->Answer = answer;
                     shared->Answered = ticket;
                 }
             }
-            shared->Changed.notify_all();
+            shared->Changed.NotifyAll();
         }).detach();
     } catch (const std::system_error&) {
         // No thread for it now: this attempt finds nothing, the next one asks again.
         return std::nullopt;
     }
-    std::unique_lock<std::mutex> guard(FShared->Lock);
-    FShared->Changed.wait(guard,
+    TInheritingCondition::TLock guard(FShared->Lock);
+    FShared->Changed.Wait(guard,
                           [&] { return FShared->Stopped || FShared->Answered == ticket; });
     if (FShared->Answered != ticket) return std::nullopt;
     return FShared->Answer;
@@ -71,16 +73,17 @@ std::optional<Ipv4> TConnectionPolicy::LookUp(const std::string& name) {
 
 void TConnectionPolicy::AttemptFailed() {
     const auto until = FAttemptBegan + std::chrono::milliseconds(kFailedAttemptMinMs);
-    std::unique_lock<std::mutex> guard(FShared->Lock);
-    FShared->Changed.wait_until(guard, until, [&] { return FShared->Stopped; });
+    TInheritingCondition::TLock guard(FShared->Lock);
+    FShared->Changed.WaitFor(guard, until - std::chrono::steady_clock::now(),
+                             [&] { return FShared->Stopped; });
 }
 
 void TConnectionPolicy::Stop() {
     {
-        std::lock_guard<std::mutex> guard(FShared->Lock);
+        std::lock_guard<TInheritingMutex> guard(FShared->Lock);
         FShared->Stopped = true;
     }
-    FShared->Changed.notify_all();
+    FShared->Changed.NotifyAll();
 }
 
 }  // namespace tess

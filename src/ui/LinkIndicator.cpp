@@ -21,7 +21,7 @@ bool TLinkIndicator::SetLinkState(int host, bool connected, std::int64_t nowDayS
     }
     const int index = host - 1;
     const std::int32_t now = Low32(nowDaySeconds);
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<TInheritingMutex> guard(FLock);
     if (!connected) {
         FFailureTime[index] = now;
         if (FColour[index] == TLinkColour::Green) {
@@ -44,7 +44,7 @@ bool TLinkIndicator::SetLinkState(int host, bool connected, std::int64_t nowDayS
 
 void TLinkIndicator::Reset(std::int64_t nowDaySeconds) {
     const std::int32_t now = Low32(nowDaySeconds);
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<TInheritingMutex> guard(FLock);
     for (int index = 0; index < kHosts; ++index) {
         FColour[index] = TLinkColour::Red;
         FFailureTime[index] = now;
@@ -55,7 +55,7 @@ TLinkColour TLinkIndicator::Colour(int host) const {
     if (host < 1 || host > kHosts) {
         return TLinkColour::Red;
     }
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<TInheritingMutex> guard(FLock);
     return FColour[host - 1];
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/InheritingMutex.h"
+
 namespace tess {
 
 enum class TLinkColour { Red, Green };
@@ -24,7 +26,8 @@ private:
     static constexpr int kHosts = 4;
 
     // Guards both arrays; held only for the few instructions of one call.
-    mutable std::mutex FLock;
+    // The workers and the tick, at whatever priority each got.
+    mutable TInheritingMutex FLock;
     // Index 0..3 for hosts A..D. Red with failure time 0 until the first Reset.
     std::array<TLinkColour, kHosts> FColour{TLinkColour::Red, TLinkColour::Red,
                                             TLinkColour::Red, TLinkColour::Red};

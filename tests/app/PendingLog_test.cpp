@@ -40,9 +40,76 @@ TEST(PendingLogTest, KeepsOnlyTheNewestLinesWhileADeliveryWaits) {
     for (const Case& c : cases) {
         TPendingLog log(3);
         for (const std::string& batch : c.batches) log.Add(batch);
-        EXPECT_EQ(log.Take(), c.kept);
+        // After a drop the delivery begins with the line that says so (lines without
+        // stamps: the count only).
+        const std::string said =
+            c.dropped == 0 ? ""
+                           : std::to_string(c.dropped) +
+                                 (c.dropped == 1 ? " log line was" : " log lines were") +
+                                 " dropped here: the log view fell behind\r\n";
+        EXPECT_EQ(log.Take(), said + c.kept);
         EXPECT_EQ(log.Dropped(), c.dropped);
     }
+}
+
+TEST(PendingLogTest, TheDeliveryAfterADropSaysHowManyLinesAndWhen) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Batches;
+        std::string Taken;
+    };
+    const std::string a = "2026.12.17 10:00:00.000: ";
+    const std::string b = "2026.12.17 10:00:01.500: ";
+    const std::string c = "2026.12.17 10:00:02.250: ";
+    const Case cases[] = {
+        {"one line dropped",
+         {a + "one", b + "two", c + "three"},
+         "2026.12.17 10:00:00.000: 1 log line of 2026.12.17 10:00:00.000 was dropped here: "
+         "the log view fell behind\r\n" + b + "two\r\n" + c + "three"},
+        {"part of a batch and a whole one",
+         {a + "1\r\n" + a + "2\r\n" + b + "3", b + "4", c + "5\r\n" + c + "6"},
+         "2026.12.17 10:00:01.500: 4 log lines from 2026.12.17 10:00:00.000 to 2026.12.17 "
+         "10:00:01.500 were dropped here: the log view fell behind\r\n" + c + "5\r\n" + c +
+             "6"},
+        {"a line with a colon in its text keeps its stamp only",
+         {a + "host A: refused", b + "x", c + "y"},
+         "2026.12.17 10:00:00.000: 1 log line of 2026.12.17 10:00:00.000 was dropped here: "
+         "the log view fell behind\r\n" + b + "x\r\n" + c + "y"},
+    };
+    for (const Case& k : cases) {
+        TPendingLog log(2);
+        for (const std::string& batch : k.Batches) log.Add(batch);
+        EXPECT_EQ(log.Take(), k.Taken) << k.Name;
+        // Said once: the next delivery without a drop has no such line.
+        log.Add(c + "next");
+        EXPECT_EQ(log.Take(), c + "next") << k.Name;
+    }
+}
+
+TEST(PendingLogTest, DropsAcrossManyBatchesKeepTheNewestInOrder) {
+    // A flood far past the limit in batches of mixed sizes: what is taken is the newest
+    // lines in order, after one drop line with the right count.
+    TPendingLog log(1000);
+    std::string last;
+    int next = 0;
+    for (int batch = 0; batch < 500; ++batch) {
+        std::string text;
+        for (int line = 0; line < 1 + batch % 37; ++line) {
+            if (!text.empty()) text += "\r\n";
+            text += std::to_string(next++);
+        }
+        log.Add(text);
+    }
+    const std::string taken = log.Take();
+    const std::size_t firstEnd = taken.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos);
+    EXPECT_EQ(taken.substr(0, firstEnd), std::to_string(next - 1000) +
+                                             " log lines were dropped here: the log view "
+                                             "fell behind");
+    std::string expected;
+    for (int i = next - 1000; i < next; ++i) expected += "\r\n" + std::to_string(i);
+    EXPECT_EQ(taken.substr(firstEnd), expected);
+    EXPECT_EQ(log.Dropped(), static_cast<std::size_t>(next - 1000));
 }
 
 TEST(PendingLogTest, EveryLineArrivesOnceWhenTheDeliveriesKeepUp) {

@@ -3,9 +3,6 @@
 #include <sched.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,45 +10,13 @@
 
 #include "LoopbackHosts.h"
 #include "ServerTest.h"
+#include "TaskPriorities.h"
 #include "platform/ThreadPriority.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct TaskPriority {
-    long Tid = 0;
-    int Nice = 0;
-    int RealTimeLevel = 0;
-    int Policy = 0;
-};
-
-// Every thread of `pid` with its nice value, real-time level and policy (the fields 19,
-// 40 and 41 of /proc/<pid>/task/<tid>/stat).
-std::vector<TaskPriority> Tasks(pid_t pid) {
-    std::vector<TaskPriority> tasks;
-    std::error_code error;
-    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 2));
-        TaskPriority task;
-        task.Tid = std::stol(entry.path().filename().string());
-        std::string field;
-        for (int index = 3; index <= 41 && fields >> field; ++index) {
-            if (index == 19) task.Nice = std::stoi(field);
-            if (index == 40) task.RealTimeLevel = std::stoi(field);
-            if (index == 41) task.Policy = std::stoi(field);
-        }
-        tasks.push_back(task);
-    }
-    return tasks;
-}
 
 class PriorityEndToEnd : public ServerTest {};
 
@@ -73,6 +38,9 @@ TEST_F(PriorityEndToEnd, TheTickAndTheFourWorkersAreRaisedAndNoOtherThread) {
     const UniverseTexts texts = StartTexts();
     for (int h = 0; h < 4; ++h) hosts.Expect(h, ExpectedWire(config, h, texts));
     hosts.Start();
+    // Nothing granted: this test is about the limits, so no RealtimeKit of this machine's
+    // system bus is asked (tests/e2e_rtkit asks a private one).
+    if (none) Server.AddEnvironment("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent");
     ASSERT_TRUE(Launch(config, texts));
     // Once every host has had a frame, each worker has run its thread's first call.
     const bool flowing = WaitUntil(

@@ -2,6 +2,7 @@
 #include "ServerRun.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -286,6 +287,17 @@ bool ServerProcess::WriteSettings(const std::string& iniText) {
     // The scratch folder (0700, ours) as the runtime folder: the one-server lock of this
     // run is its own, so runs of other tests at the same time do not refuse it.
     environment.emplace_back("XDG_RUNTIME_DIR=" + FFolder);
+    for (const std::string& entry : FExtraEnvironment) environment.push_back(entry);
+    const bool switchUser = FRunAsUid != static_cast<uid_t>(-1);
+    if (switchUser) {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(FFolder, ignored)) {
+            ::lchown(entry.path().c_str(), FRunAsUid, FRunAsGid);
+        }
+        if (::chown(FFolder.c_str(), FRunAsUid, FRunAsGid) != 0) {
+            return ::testing::AssertionFailure() << "cannot hand " << FFolder << " over";
+        }
+    }
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -309,6 +321,11 @@ bool ServerProcess::WriteSettings(const std::string& iniText) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (switchUser && (::setgroups(0, nullptr) != 0 ||
+                           ::setresgid(FRunAsGid, FRunAsGid, FRunAsGid) != 0 ||
+                           ::setresuid(FRunAsUid, FRunAsUid, FRunAsUid) != 0)) {
+            _exit(126);
+        }
         ::execve(argv[0], argv, envp.data());
         _exit(127);
     }

@@ -103,6 +103,13 @@ public:
     std::string ErrorOutput() const;
     // Keep the folder after the test, for a look at what went wrong.
     void KeepFolder() { FKeep = true; }
+    // Before Start (root): the run as that user, the folder and its files handed to it.
+    void RunAs(uid_t uid, gid_t gid) {
+        FRunAsUid = uid;
+        FRunAsGid = gid;
+    }
+    // Before Start: one more environment entry ("NAME=value") for the run.
+    void AddEnvironment(const std::string& entry) { FExtraEnvironment.push_back(entry); }
 
 private:
     void Reap(int status);
@@ -113,6 +120,9 @@ private:
     bool FExited = false;
     int FStatus = 0;
     bool FKeep = false;
+    uid_t FRunAsUid = static_cast<uid_t>(-1);
+    gid_t FRunAsGid = static_cast<gid_t>(-1);
+    std::vector<std::string> FExtraEnvironment;
 };
 
 }  // namespace e2e

@@ -204,6 +204,37 @@ TEST(ThreadPriority, TheLineSaysWhatWasGrantedAndWhereMoreComesFrom) {
     EXPECT_NE(help.find("rtprio  10"), std::string::npos) << help;
     EXPECT_NE(help.find("nice    -10"), std::string::npos) << help;
     EXPECT_NE(help.find("/etc/security/limits.d/"), std::string::npos) << help;
+    EXPECT_NE(help.find("org.freedesktop.RealtimeKit1."), std::string::npos) << help;
+    EXPECT_NE(help.find("active session"), std::string::npos) << help;
+}
+
+TEST(ThreadPriority, TheLineSaysWhatRealtimeKitGrantedOrWhyNot) {
+    const TPriorityLimits none{0, 20, false};
+    struct Case {
+        TThreadPriority Priority;
+        TRealtimeKitGrant Grant;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {{TPriorityKind::RealTime, 10}, {true, ""},
+         "Priority: real-time round-robin 10 for the tick and the TCP workers, granted by "
+         "RealtimeKit"},
+        {{TPriorityKind::Nice, -10}, {true, "real-time refused: denied"},
+         "Priority: nice -10 for the tick and the TCP workers, granted by RealtimeKit "
+         "(real-time refused: denied)"},
+        {{}, {false, "no system bus (No such file or directory)"},
+         "Priority: normal for the tick and the TCP workers (neither real-time nor a raised "
+         "nice value is granted: RLIMIT_RTPRIO 0, RLIMIT_NICE 0; RealtimeKit: no system bus "
+         "(No such file or directory); see --help)"},
+        // Granted, but the thread does not run at it (RealtimeKit took it back): normal.
+        {{}, {true, ""},
+         "Priority: normal for the tick and the TCP workers (neither real-time nor a raised "
+         "nice value is granted: RLIMIT_RTPRIO 0, RLIMIT_NICE 0; RealtimeKit: granted, yet "
+         "the thread runs at the normal priority; see --help)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DescribeSendingPriority(c.Priority, none, c.Grant), c.Line);
+    }
 }
 
 // Without the program entry's StartSendingPriority (tests, tools) a worker's thread stays
