@@ -6,6 +6,7 @@
 #include "app/SettingsLocation.h"
 #include "app/Version.h"
 #include "platform/DisplayProbe.h"
+#include "platform/ServerLock.h"
 #include "platform/ThreadPriority.h"
 
 #include <cstdio>
@@ -65,6 +66,17 @@ TCommandLine ParseCommandLine(int argc, const char* const argv[]) {
             line.Action = TCommandAction::PrintHelp;
             return line;
         }
+        if (arg == "--instance") {
+            if (i + 1 >= argc) return Refusal("option '--instance' needs a value");
+            const std::string_view value = argv[++i];
+            if (!TServerLock::ValidInstanceName(value)) {
+                return Refusal("instance name '" + std::string(value) +
+                               "' is not accepted: 1 to 32 letters, digits, '-', '_' or '.', "
+                               "not starting with '-' or '.'");
+            }
+            line.Instance = value;
+            continue;
+        }
         // The toolkit takes its options with one dash or two.
         std::string_view name = arg;
         if (name.size() > 2 && name.substr(0, 2) == "--") {
@@ -100,7 +112,8 @@ std::string HelpText(const std::string& settingsLine) {
     const char* userFolder = "$XDG_CONFIG_HOME/tessavirel/ (else ~/.config/tessavirel/)";
 #endif
     std::string text;
-    text += std::string("Usage: ") + kProgram + " [--help] [--version] [toolkit options]\n\n";
+    text += std::string("Usage: ") + kProgram +
+            " [--help] [--version] [--instance NAME] [toolkit options]\n\n";
     text +=
         "Tessavirel server for stage lighting: reads the eight DMX512 universes a publisher\n"
         "program writes into shared memory and, on every tick (20 ms by default), sends\n"
@@ -115,6 +128,11 @@ std::string HelpText(const std::string& settingsLine) {
     text += "Options:\n";
     text += "  --help, -h          this text\n";
     text += "  --version           the version number\n";
+    text += "  --instance NAME     run as the server instance NAME (1 to 32 letters, digits,\n";
+    text += "                      '-', '_', '.'): one server per user and computer runs per\n";
+    text += "                      instance, the unnamed one included; for tests and scripts\n";
+    text += "                      that run several servers at once, each with its own\n";
+    text += "                      hosts.ini beside its own copy of the program\n";
     text += "  -platform NAME      the Qt platform: xcb, wayland, offscreen (no window)\n";
     text += "  -display HOST:N     the X display\n";
     text += "  -style NAME, -stylesheet FILE, -reverse, -qwindowgeometry WxH+X+Y, ...:\n";
@@ -141,8 +159,9 @@ std::string NoDisplayLine(const std::string& reason) {
            "); to run without a window: QT_QPA_PLATFORM=offscreen " + kProgram;
 }
 
-std::optional<int> HandleCommandLine(int argc, const char* const argv[]) {
+std::optional<int> HandleCommandLine(int argc, const char* const argv[], std::string* instance) {
     const TCommandLine line = ParseCommandLine(argc, argv);
+    if (instance) *instance = line.Instance;
     switch (line.Action) {
         case TCommandAction::PrintVersion:
             std::printf("%s\n", VersionText().c_str());
@@ -170,6 +189,31 @@ std::optional<int> HandleCommandLine(int argc, const char* const argv[]) {
         return 1;
     }
     return std::nullopt;
+}
+
+std::string FindInstanceOption(int argc, const char* const argv[], std::string& refusal) {
+    refusal.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--instance") continue;
+        const char* pair[] = {argv[0], argv[i], i + 1 < argc ? argv[i + 1] : nullptr};
+        const TCommandLine line = ParseCommandLine(i + 1 < argc ? 3 : 2, pair);
+        if (line.Action == TCommandAction::Refuse) refusal = line.Message;
+        return line.Instance;
+    }
+    return {};
+}
+
+void RemoveOwnOptions(int& argc, char* argv[]) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--instance") {
+            ++i;  // and its value
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (argc > 0) argv[kept] = argv[argc];  // the terminating null pointer
+    argc = argc > 0 ? kept : argc;
 }
 
 std::optional<int> RefuseLeftOverArguments(int argc, const char* const argv[]) {

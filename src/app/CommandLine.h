@@ -16,10 +16,13 @@ struct TCommandLine {
     // The toolkit options that decide which display is used ("-platform", "-display").
     std::string Platform;
     std::string Display;
+    // --instance NAME: the server instance, which names its one-server lock ("" for the
+    // default one).
+    std::string Instance;
 };
 
-// Reads the arguments after the program name. Our own options are --version and --help
-// (-h); the toolkit's options (-platform NAME, -style=NAME, -reverse, ...) with their
+// Reads the arguments after the program name. Our own options are --version, --help
+// (-h) and --instance NAME (a name TServerLock::ValidInstanceName accepts); the toolkit's options (-platform NAME, -style=NAME, -reverse, ...) with their
 // values pass, except -platformpluginpath and -plugin (plugins from a place of the
 // caller's choosing); any other argument is refused.
 TCommandLine ParseCommandLine(int argc, const char* const argv[]);
@@ -37,7 +40,17 @@ std::string NoDisplayLine(const std::string& reason);
 // Everything the program entry does before the toolkit starts: prints the version, the
 // help, a refusal, the line for a platform the program does not run on or the no-display
 // line, and gives the exit status (0, 0, 2, 1, 1); nothing when the server is to start.
-std::optional<int> HandleCommandLine(int argc, const char* const argv[]);
+// `instance`, when given, receives the --instance name.
+std::optional<int> HandleCommandLine(int argc, const char* const argv[],
+                                     std::string* instance = nullptr);
+
+// The Windows program's only option: the --instance name among any arguments ("" for
+// none); `refusal` gets the line when its value is missing or not a name.
+std::string FindInstanceOption(int argc, const char* const argv[], std::string& refusal);
+
+// Takes our own options with their values out of argv (argc shrinks with it), so that the
+// toolkit, which refuses nothing, leaves no argument of ours over.
+void RemoveOwnOptions(int& argc, char* argv[]);
 
 // After the toolkit took its options: an argument it left is refused (status 2).
 std::optional<int> RefuseLeftOverArguments(int argc, const char* const argv[]);

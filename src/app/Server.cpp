@@ -207,9 +207,19 @@ void TServer::TState::Create() {
 
     Step(TServerStep::CollapseView, failures, [&] { Front.SetWindowHeight(kCollapsedHeight); });
 
+    std::vector<std::string> cuts;
     const bool settingsLoaded = Step(TServerStep::Settings, failures, [&] {
-        Settings = LoadSettings(Options.LoadIniPath.empty() ? Options.IniPath
-                                                            : Options.LoadIniPath);
+        // What saves killed before their rename left beside the file goes first.
+        const std::vector<std::string> stale = RemoveStaleSaveFiles(Options.IniPath);
+        if (!stale.empty()) {
+            StartupMessages.push_back("Removed " + std::to_string(stale.size()) +
+                                      " temporary file(s) of interrupted saves beside " +
+                                      Options.IniPath + ".");
+        }
+        const std::string loadPath = Options.LoadIniPath.empty() ? Options.IniPath
+                                                                 : Options.LoadIniPath;
+        Settings = LoadSettings(loadPath, &cuts);
+        for (const std::string& cut : cuts) failures.push_back(loadPath + ": " + cut);
         Front.ApplySettings(Settings);
     });
     if (!settingsLoaded) {

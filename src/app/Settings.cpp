@@ -4,7 +4,11 @@
 #include "app/IniFile.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -27,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxStringLength = 2047;
+// A temporary file of a save not changed for this long is no running save's.
+constexpr int kStaleSaveSeconds = 60;
 constexpr char kLetters[4] = {'A', 'B', 'C', 'D'};
 
 std::string HostKey(const char* prefix, std::size_t host) {
@@ -47,50 +53,160 @@ std::string UserText(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
-// The file a save must replace: the target of a symbolic link rather than the link. A link
-// is followed only when it (and every link after it) and the file it names belong to the
-// user the program runs as, so a link of someone else's, or one of ours into someone
-// else's file, never turns the save into a write of that file (root included). A target
-// that does not exist yet must be in a folder of ours. Throws ESettingsWriteError naming
-// both otherwise.
+// The way the kernel goes from a path to a file: each step looked at in turn, a link's
+// text read and walked from the real folder it lies in, so ".." leaves that real folder
+// and never the name the link was reached by.
+struct TWalk {
+    std::string Target;  // the file the kernel opens, in a real folder (no link on its way)
+    bool Exists = false;
+    bool FileLink = false;  // the last step was a link (the file itself is reached through one)
+    std::string Stranger;   // the first link that is not ours (a folder's: not root's either)
+    std::string Problem;    // set when the walk cannot be made
+};
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+TWalk WalkAsTheKernel(const std::string& path) {
+    TWalk walk;
+    const uid_t self = ::geteuid();
+    std::string folder;
+    if (!path.empty() && path[0] == '/') {
+        folder = "/";
+    } else {
+        std::error_code ec;
+        folder = fs::current_path(ec).string();  // the kernel's own: no link in it
+        if (ec) {
+            walk.Problem = "the working folder cannot be known";
+            return walk;
+        }
+    }
+    std::vector<std::string> rest;  // the steps left, the next one last
+    const auto push = [&rest](const std::string& text) {
+        std::vector<std::string> steps;
+        for (std::size_t begin = 0; begin <= text.size();) {
+            const std::size_t end = std::min(text.find('/', begin), text.size());
+            if (end > begin) steps.push_back(text.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        rest.insert(rest.end(), steps.rbegin(), steps.rend());
+    };
+    push(path);
+    for (int links = 0; !rest.empty();) {
+        const std::string step = rest.back();
+        rest.pop_back();
+        if (step == ".") continue;
+        if (step == "..") {
+            folder = fs::path(folder).parent_path().string();
+            continue;
+        }
+        const std::string next = Joined(folder, step);
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (errno == ENOENT && rest.empty()) {
+                walk.Target = next;
+                return walk;
+            }
+            walk.Problem = errno == ENOENT ? "the folder " + next + " does not exist"
+                                           : next + ": " + std::strerror(errno);
+            return walk;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > 40) {
+                walk.Problem = "it is reached through more than 40 symbolic links";
+                return walk;
+            }
+            const bool last = rest.empty();
+            walk.FileLink = walk.FileLink || last;
+            const bool allowed = st.st_uid == self || (!last && st.st_uid == 0);
+            if (!allowed && walk.Stranger.empty()) {
+                walk.Stranger = next + " belongs to " + UserText(st.st_uid);
+            }
+            std::error_code ec;
+            const std::string text = fs::read_symlink(next, ec).string();
+            if (ec) {
+                walk.Problem = "the symbolic link " + next + " cannot be read";
+                return walk;
+            }
+            if (!text.empty() && text[0] == '/') folder = "/";
+            push(text);
+            continue;
+        }
+        if (rest.empty()) {
+            walk.Target = next;
+            walk.Exists = true;
+            return walk;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            walk.Problem = next + " is not a folder";
+            return walk;
+        }
+        folder = next;
+    }
+    walk.Target = folder;  // the path names a folder
+    walk.Exists = true;
+    return walk;
+}
+
+// The first folder from `folder` up to "/" that someone other than `self` and root could
+// change (writable by its group or others, without the sticky bit, or owned by another
+// user); empty when there is none.
+std::string OpenFolderOnTheWay(fs::path folder, uid_t self) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return folder.string() + " cannot be read";
+        if (st.st_uid != self && st.st_uid != 0) {
+            return folder.string() + " belongs to " + UserText(st.st_uid);
+        }
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+            return folder.string() + " may be changed by other users";
+        }
+        if (folder == folder.root_path() || folder.empty()) return {};
+        folder = folder.parent_path();
+    }
+}
+
+// The file a save must replace: the file the kernel opens for `path`. A symbolic link is
+// followed only when it (and every link after it) and the file it names belong to the user
+// the program runs as, and every folder on the way to that file is closed to other users,
+// so a link of someone else's, or one of ours into someone else's file, never turns the
+// save into a write of that file (root included). A target that does not exist yet must
+// be in a folder of ours. A link among the folders on the way must be ours or root's.
+// Throws ESettingsWriteError naming both otherwise.
 fs::path SaveTarget(const std::string& path, const std::string& message) {
     const uid_t self = ::geteuid();
-    fs::path current = path;
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    const fs::path link = FullPath(path);
-    std::string stranger;  // the first link that is not ours
-    for (int hop = 0; ::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hop) {
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(current, ec);
-        if (ec || hop >= 40) throw ESettingsWriteError(message + ": the symbolic link " +
-                                                       link.string() + " cannot be followed");
-        if (st.st_uid != self && stranger.empty()) {
-            stranger = current.string() + " belongs to " + UserText(st.st_uid);
-        }
-        current = (next.is_absolute() ? next : current.parent_path() / next).lexically_normal();
+    const TWalk walk = WalkAsTheKernel(path);
+    if (!walk.Problem.empty()) {
+        throw ESettingsWriteError(message + ": " + walk.Problem + ". Nothing was written.");
     }
+    if (!walk.FileLink && walk.Stranger.empty()) return path;
     std::string owner;
     bool ours = false;
-    struct stat target {};
-    if (::stat(current.c_str(), &target) == 0) {
-        owner = "belongs to " + UserText(target.st_uid);
-        ours = target.st_uid == self;
+    const fs::path target = walk.Target;
+    if (walk.Exists) {
+        struct stat st {};
+        ::lstat(target.c_str(), &st);
+        owner = "belongs to " + UserText(st.st_uid);
+        ours = st.st_uid == self;
     } else {
-        const fs::path folder = current.parent_path().empty() ? "." : current.parent_path();
         struct stat folderStat {};
-        const bool folderKnown = ::stat(folder.c_str(), &folderStat) == 0;
+        const bool folderKnown = ::stat(target.parent_path().c_str(), &folderStat) == 0;
         owner = "does not exist, in a folder that " +
                 (folderKnown ? "belongs to " + UserText(folderStat.st_uid) : "is not there");
         ours = folderKnown && folderStat.st_uid == self;
     }
-    if (stranger.empty() && ours) return current;
+    const std::string open = ours ? OpenFolderOnTheWay(target.parent_path(), self) : "";
+    if (walk.Stranger.empty() && ours && open.empty()) return target;
     const std::string linkOwner =
-        stranger.empty() ? "belongs to " + UserText(self) : stranger;
+        walk.Stranger.empty() ? "belongs to " + UserText(self) : walk.Stranger;
+    const std::string way = open.empty() ? "" : " on a way that other users may change (" + open + ")";
     throw ESettingsWriteError(message + ": it is a symbolic link (" + linkOwner + ") to " +
-                              current.string() + ", which " + owner +
+                              target.string() + ", which " + owner + way +
                               "; a link is followed only when the link and the file it names "
-                              "belong to " + UserText(self) + ". Nothing was written.");
+                              "belong to " + UserText(self) +
+                              " and no other user may change the folders on the way. Nothing "
+                              "was written.");
 }
 #else
 // The file a save must replace: the target of a symbolic link rather than the link.
@@ -110,6 +226,41 @@ std::string FullPath(const std::string& path) {
     std::error_code ec;
     const fs::path full = fs::absolute(path, ec);
     return ec ? path : full.lexically_normal().string();
+}
+
+// Why the existing file `path` must not be replaced, or empty: it is not a plain file, or
+// it has no write permission bit, or this user may not write it.
+std::string UnwritableReason(const std::string& path) {
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? std::string() : std::string("it cannot be looked at (") +
+                                                     std::strerror(errno) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO (a named pipe), not a file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    if ((st.st_mode & 0222) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("it is read-only (mode ") + mode + ")";
+    }
+    if (!FileIsWritable(path)) return "it is not writable by " + UserText(::geteuid());
+    return {};
+#else
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || status.type() == fs::file_type::not_found) return {};
+    if (status.type() == fs::file_type::directory) return "it is a folder, not a file";
+    if (status.type() != fs::file_type::regular) return "it is not a plain file";
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        return "it is read-only";
+    }
+    if (!FileIsWritable(path)) return "it is not writable by this user";
+    return {};
+#endif
 }
 
 // A string value as the program holds it: at most 2047 bytes, never ending inside a
@@ -154,13 +305,20 @@ bool ReadBoolean(const TIniFile& ini, const char* section, const std::string& ke
 // A string value reads as the save would write it back: up to a stray line break (a
 // lone CR inside a line), at most 2047 bytes, and without the blanks a cut may leave at
 // its end, so what is saved always loads back the same.
+// `notes`, when given, gets a line for a value that was cut.
 std::string ReadString(const TIniFile& ini, const char* section, const std::string& key,
-                       const std::string& fallback) {
+                       const std::string& fallback, std::vector<std::string>* notes) {
     const std::optional<std::string> text = ini.Get(section, key);
     if (!text) {
         return fallback;
     }
-    std::string value = CutString(text->substr(0, text->find_first_of("\r\n")));
+    const std::string line = text->substr(0, text->find_first_of("\r\n"));
+    std::string value = CutString(line);
+    if (notes && value.size() < line.size()) {
+        notes->push_back(std::string("[") + section + "] " + key + " is " +
+                         std::to_string(line.size()) + " characters long; only its first " +
+                         std::to_string(value.size()) + " are kept, and saved so at exit.");
+    }
     value.erase(value.find_last_not_of(" \t\v\f") + 1);
     return value;
 }
@@ -310,7 +468,7 @@ TValueRef FindSetting(TSettings& settings, std::string_view section, std::string
     return {};
 }
 
-TSettings LoadSettings(const std::string& path) {
+TSettings LoadSettings(const std::string& path, std::vector<std::string>* notes) {
     TSettings s;
     std::string text;
     if (ReadWholeFile(path, text) != FileReadResult::Read) {
@@ -334,7 +492,7 @@ TSettings LoadSettings(const std::string& path) {
                 } else if constexpr (std::is_same_v<T, bool>) {
                     *value = ReadBoolean(ini, section, key, fallback);
                 } else {
-                    *value = ReadString(ini, section, key, fallback);
+                    *value = ReadString(ini, section, key, fallback, notes);
                 }
             },
             keys[k].Value);
@@ -347,12 +505,15 @@ void SaveSettings(const std::string& path, const TSettings& s) {
     const fs::path target = SaveTarget(path, message);
 
     // A file that is there but cannot be read or written is not replaced: its lines
-    // would be lost, and a read-only file is meant to stay as it is.
+    // would be lost, and a read-only file is meant to stay as it is, for root too (who
+    // may write any file, but a file without a write permission bit says it is not to be).
+    if (const std::string refusal = UnwritableReason(target.string()); !refusal.empty()) {
+        throw ESettingsWriteError(message + ": " + refusal + "; it is kept as it is.");
+    }
     std::string text;
     const FileReadResult read = ReadWholeFile(target.string(), text);
-    if (read == FileReadResult::Failed ||
-        (read == FileReadResult::Read && !FileIsWritable(target.string()))) {
-        throw ESettingsWriteError(message);
+    if (read == FileReadResult::Failed) {
+        throw ESettingsWriteError(message + ": it cannot be read; it is kept as it is.");
     }
     TIniFile ini = TIniFile::Parse(text);
 
@@ -361,9 +522,20 @@ void SaveSettings(const std::string& path, const TSettings& s) {
         ini.Set(key.Section, key.Name, ValueText(key));
     }
 
-    if (!ReplaceFileAtomically(target.string(), ini.ToString())) {
-        throw ESettingsWriteError(message);
+    std::string why;
+    if (!ReplaceFileAtomically(target.string(), ini.ToString(), &why)) {
+        throw ESettingsWriteError(message + ": " + why);
     }
+}
+
+std::vector<std::string> RemoveStaleSaveFiles(const std::string& path) {
+    fs::path beside = path;
+    try {
+        beside = SaveTarget(path, {});
+    } catch (const ESettingsWriteError&) {
+        // A link the save would refuse: only the folder the path itself names.
+    }
+    return RemoveStaleTemporaries(beside.string(), kStaleSaveSeconds);
 }
 
 }  // namespace tess

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ValueRef.h"
 #include "platform/AppPaths.h"  // ExecutableDirectory, for the callers that found it here
@@ -49,13 +50,20 @@ TSettings Normalised(TSettings settings);
 // string); empty for the numbers no control holds and for unknown keys.
 TValueRef FindSetting(TSettings& settings, std::string_view section, std::string_view key);
 
-// Reads `path`; a missing or unreadable file gives all defaults.
-TSettings LoadSettings(const std::string& path);
+// Reads `path`; a missing or unreadable file gives all defaults. A string is held as its
+// file's bytes (whatever their encoding), at most 2047 of them; `notes`, when given, gets
+// a line for each value cut to that.
+TSettings LoadSettings(const std::string& path, std::vector<std::string>* notes = nullptr);
 
 // Writes every key into `path`, keeping an existing file's own order and lines, through a
 // temporary file in the same folder renamed over it. Throws ESettingsWriteError naming the
 // full path; the old file then stays as it was.
 void SaveSettings(const std::string& path, const TSettings& settings);
+
+// Removes what killed saves of `path` left: the temporary files beside the file a save
+// would replace, of this user and not changed for a minute, nothing else (RemoveStaleTemporaries).
+// Gives the names removed.
+std::vector<std::string> RemoveStaleSaveFiles(const std::string& path);
 
 // The integer reading rule of the settings file (decimal, or hexadecimal after "0x", "0X",
 // "x", "X" or "$"; optional sign; leading blanks; 32-bit range; else `fallback`).

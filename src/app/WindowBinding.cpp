@@ -2,6 +2,9 @@
 #include "app/WindowBinding.h"
 
 #include <cstddef>
+#include <utility>
+
+#include "app/DisplayText.h"
 
 namespace tess {
 
@@ -64,8 +67,10 @@ void TWindowBinding::ToControl(TControlAccess& window, const TControlSpec& contr
             }
             return;
         case TValueKind::Text:
+            // Shown as well as the window can: bytes that are not UTF-8 as their
+            // Windows-1252 characters.
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
-                window.SetText(control, **text);
+                window.SetText(control, DisplayText(**text));
             }
             return;
     }
@@ -86,8 +91,12 @@ void TWindowBinding::FromControl(const TControlAccess& window, const TControlSpe
             }
             return;
         case TValueKind::Text:
+            // A text the window still shows as it was given keeps its own bytes, so a
+            // name in the Windows code page is saved back byte for byte; an edited one is
+            // the window's UTF-8.
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
-                **text = window.Text(control);
+                std::string shown = window.Text(control);
+                if (shown != DisplayText(**text)) **text = std::move(shown);
             }
             return;
     }

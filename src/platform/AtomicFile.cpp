@@ -1,6 +1,7 @@
 // Whole-file reads and the atomic whole-file replace on POSIX: fsync, rename, folder fsync.
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace tess {
@@ -87,12 +89,14 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& out) {
 
 bool FileIsWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
-bool ReplaceFileAtomically(const std::string& targetName, std::string_view data) {
+bool ReplaceFileAtomically(const std::string& targetName, std::string_view data,
+                           std::string* why) {
     // A temporary file of its own, made new (O_EXCL): a stale file or a link of someone
     // else's under a fixed name is never opened, let alone written through.
     std::string tempName = targetName + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
+        if (why) *why = std::string("cannot make a temporary file beside it: ") + std::strerror(errno);
         return false;
     }
     // The new file keeps the old one's permissions and, where allowed, its owner.
@@ -106,11 +110,17 @@ bool ReplaceFileAtomically(const std::string& targetName, std::string_view data)
     } else {
         ::fchmod(fd, 0666 & ~CurrentUmask());
     }
+    const char* step = "writing the temporary file";
     bool ok = WriteAll(fd, data);
+    if (ok) step = "flushing the temporary file";
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    const bool closed = ::close(fd) == 0;
+    if (ok && !closed) step = "closing the temporary file";
+    ok = closed && ok;
+    if (ok) step = "renaming the temporary file over it";
     ok = ok && ::rename(tempName.c_str(), targetName.c_str()) == 0;
     if (!ok) {
+        if (why) *why = std::string(step) + ": " + std::strerror(errno);
         ::unlink(tempName.c_str());
         return false;
     }
@@ -122,6 +132,33 @@ bool ReplaceFileAtomically(const std::string& targetName, std::string_view data)
     }
     (gFolderFlush ? gFolderFlush : FlushFolder)(folder.string());
     return true;
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& target, int minimumAgeSeconds) {
+    std::vector<std::string> removed;
+    const std::filesystem::path path(target);
+    const std::string prefix = path.filename().string() + ".tmp-";
+    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return removed;
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return removed;
+    }
+    const std::time_t before = std::time(nullptr) - minimumAgeSeconds;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > before) continue;
+        // By its name in this folder: were it swapped for a link meanwhile, the link
+        // itself would go, never what it names.
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(name);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void SetFolderFlushForTests(FolderFlush flush) { gFolderFlush = flush; }

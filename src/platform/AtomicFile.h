@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tess {
 
@@ -22,8 +23,16 @@ bool FileIsWritable(const std::string& path);
 // ("<target>.tmp-" and six characters), so nothing already there is ever written. The
 // new file keeps the old one's permissions where the system has them.
 // True once the new file has replaced the old one, even when flushing the folder
-// afterwards fails.
-bool ReplaceFileAtomically(const std::string& target, std::string_view data);
+// afterwards fails; else `why`, when given, gets the system's reason.
+bool ReplaceFileAtomically(const std::string& target, std::string_view data,
+                           std::string* why = nullptr);
+
+// The temporary files that saves of `target` left when they were killed before their
+// rename: names of "<target's name>.tmp-" and six characters beside it that are plain files
+// of this user (on POSIX) not changed for `minimumAgeSeconds`, so a save still running
+// elsewhere keeps its own. Each is removed by its name in the folder, never through a
+// link, and nothing else is touched. Gives the names removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& target, int minimumAgeSeconds);
 
 // Tests only: stands in for the folder flush after the rename (nullptr: the real one), so a
 // failing flush can be seen. Windows has no folder to flush and never calls it.

@@ -81,7 +81,11 @@ bool FileIsWritable(const std::string& path) {
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& target, std::string_view data) {
+bool ReplaceFileAtomically(const std::string& target, std::string_view data, std::string* why) {
+    const auto fail = [why](const char* step) {
+        if (why) *why = std::string(step) + ": error " + std::to_string(GetLastError());
+        return false;
+    };
     // A temporary file of its own, made new (CREATE_NEW): a stale file or a link of
     // someone else's under a fixed name is never opened, let alone written through.
     std::string tempName;
@@ -92,10 +96,10 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view data) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
             GetLastError() != ERROR_ALREADY_EXISTS) {
-            return false;
+            return fail("cannot make a temporary file beside it");
         }
     }
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return fail("cannot make a temporary file beside it");
     bool ok = WriteAll(file, data);
     ok = ok && FlushFileBuffers(file) != 0;
     ok = (CloseHandle(file) != 0) && ok;
@@ -104,10 +108,37 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view data) {
     ok = ok && MoveFileExA(tempName.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) {
+        fail("writing or moving the temporary file");
         DeleteFileA(tempName.c_str());
         return false;
     }
     return true;
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& target, int minimumAgeSeconds) {
+    std::vector<std::string> removed;
+    const std::size_t slash = target.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((target + ".tmp-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return removed;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const unsigned long long age = static_cast<unsigned long long>(minimumAgeSeconds) * 10000000ull;
+    do {
+        const std::string name = found.cFileName;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // A folder or a link (a reparse point) is never removed or followed.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (ticks(found.ftLastWriteTime) + age > ticks(now)) continue;
+        if (DeleteFileA((folder + name).c_str())) removed.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return removed;
 }
 
 void SetFolderFlushForTests(FolderFlush) {}

@@ -1,137 +1,257 @@
-// TServerLock on POSIX: flock on a file of our own in a folder of our own.
+// TServerLock on POSIX: an abstract socket name bound for as long as the process lives (the
+// holder named by the kernel's peer credentials), else a record lock on a file of our own.
 #include "platform/ServerLock.h"
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstddef>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace tess {
 
 namespace {
 
-constexpr const char* kLockName = "tessavirel-server.lock";
-
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+constexpr const char* kStem = "tessavirel-server";
 
 // A folder of this user that no one else may write: a lock file in it cannot be swapped
-// or made first by another user. Empty when it is one, else what is wrong.
-std::string FolderProblem(const std::string& folder) {
+// or made first by another user. Empty when it is one, else what is wrong. `follow`: the
+// folder may be reached through a link (the check is then of what it names).
+std::string FolderProblem(const std::string& folder, bool follow = false) {
     if (folder.empty() || folder[0] != '/') return "not an absolute path";
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if ((follow ? ::stat(folder.c_str(), &st) : ::lstat(folder.c_str(), &st)) != 0) {
+        return std::strerror(errno);
+    }
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != ::geteuid()) return "owned by another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by others";
     return {};
 }
 
-std::string HomeFolder() {
-    std::string home = Environment("HOME");
-    if (!home.empty()) return home;
+// The home folder the user database gives for this user (not $HOME, which a start may
+// have set otherwise).
+std::string DatabaseHome() {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir) {
-        home = found->pw_dir;
+        return found->pw_dir;
     }
-    return home;
+    return {};
+}
+
+std::string Suffix(const std::string& instance, char separator) {
+    return instance.empty() ? std::string() : separator + instance;
+}
+
+// What a path that is not a plain file of ours is, from the error of its open.
+std::string OpenProblem(int error) {
+    switch (error) {
+        case ELOOP: return "a symbolic link, never followed";
+        case EISDIR: return "a folder";
+        default: return std::strerror(error);
+    }
+}
+
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
 }
 
 }  // namespace
 
 TServerLock::~TServerLock() { Release(); }
 
-std::string TServerLock::DefaultPlace(std::string& why) {
+std::vector<std::string> TServerLock::Places(const std::string& instance, std::string& why) {
     why.clear();
-    const std::string runtime = Environment("XDG_RUNTIME_DIR");
-    if (!runtime.empty()) {
-        const std::string problem = FolderProblem(runtime);
-        if (problem.empty()) return runtime + "/" + kLockName;
-        why = "XDG_RUNTIME_DIR " + runtime + ": " + problem + "; ";
-    }
-    const std::string userRun = "/run/user/" + std::to_string(::geteuid());
-    if (FolderProblem(userRun).empty()) return userRun + "/" + kLockName;
-
-    // No runtime folder: the user's cache folder, with this computer's name in the file's,
-    // since a home folder may be shared by several computers.
-    std::string cache = Environment("XDG_CACHE_HOME");
-    if (cache.empty() || cache[0] != '/') {
-        const std::string home = HomeFolder();
-        if (home.empty() || home[0] != '/') {
-            why += "no runtime folder and no home folder";
-            return {};
+    std::vector<std::string> places;
+    const std::string uid = std::to_string(::geteuid());
+#ifdef __linux__
+    places.push_back("@" + std::string(kStem) + "/" + uid + Suffix(instance, '/'));
+#endif
+    // A home folder may be shared by several computers: the computer's name is in the file's.
+    const std::string home = DatabaseHome();
+    if (!home.empty() && home[0] == '/') {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') {
+            std::strcpy(host, "localhost");
         }
-        cache = home + "/.cache";
+        for (char* c = host; *c; ++c) {
+            if (*c == '/') *c = '_';
+        }
+        places.push_back(home + "/.cache/tessavirel/" + kStem + "-" + host +
+                         Suffix(instance, '-') + ".lock");
+    } else {
+        why += "no home folder for uid " + uid + "; ";
     }
-    ::mkdir(cache.c_str(), 0700);
-    const std::string folder = cache + "/tessavirel";
-    ::mkdir(folder.c_str(), 0700);
-    const std::string problem = FolderProblem(folder);
-    if (!problem.empty()) {
-        why += folder + ": " + problem;
-        return {};
+    const std::string userRun = "/run/user/" + uid;
+    if (const std::string problem = FolderProblem(userRun); problem.empty()) {
+        places.push_back(userRun + "/" + kStem + Suffix(instance, '-') + ".lock");
+    } else {
+        why += userRun + ": " + problem + "; ";
     }
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') std::strcpy(host, "localhost");
-    for (char* c = host; *c; ++c) {
-        if (*c == '/') *c = '_';
-    }
-    return folder + "/tessavirel-server-" + host + ".lock";
+    return places;
 }
 
 TServerLock::TResult TServerLock::Acquire(const std::string& place) {
     Release();
     FOther = 0;
     FProblem.clear();
-    // Never through a link, and only a plain file of our own.
+    if (!place.empty() && place[0] == '@') return AcquireName(place);
+    return AcquireFile(place);
+}
+
+// The name is held while a socket of ours is bound to it: nobody can delete it, no folder
+// goes with it, and it is let go when the process ends, however it ends. Another process
+// may bind the name first (any user can); the holder's credentials, which the kernel
+// gives a connecting socket, then tell a server of ours from someone else's socket.
+TServerLock::TResult TServerLock::AcquireName(const std::string& place) {
+#ifdef __linux__
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = place.substr(1);
+    if (name.size() + 1 > sizeof address.sun_path) {
+        FProblem = place + ": name too long";
+        return TResult::NoPlace;
+    }
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+
+    // A holder binds before it listens: a connection refused in between, or by a holder
+    // that has just ended, is tried again for up to a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int lastError = 0;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            FProblem = place + ": " + std::strerror(errno);
+            return TResult::NoPlace;
+        }
+        if (::bind(fd, raw, size) == 0) {
+            // Never accepted: a second start's connection waits in the queue until it
+            // closes its end or this process ends.
+            if (::listen(fd, SOMAXCONN) != 0) {
+                FProblem = place + ": " + std::strerror(errno);
+                ::close(fd);
+                return TResult::NoPlace;
+            }
+            FHandle = fd;
+            return TResult::Held;
+        }
+        const int bindError = errno;
+        ::close(fd);
+        if (bindError != EADDRINUSE) {
+            FProblem = place + ": " + std::strerror(bindError);
+            return TResult::NoPlace;
+        }
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe < 0) {
+            FProblem = place + ": " + std::strerror(errno);
+            return TResult::NoPlace;
+        }
+        if (::connect(probe, raw, size) == 0) {
+            ucred holder{};
+            socklen_t length = sizeof holder;
+            const bool known =
+                ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &holder, &length) == 0;
+            ::close(probe);
+            if (known && holder.uid == ::geteuid()) {
+                FOther = holder.pid;
+                return TResult::HeldByOther;
+            }
+            FProblem = place + ": held by " +
+                       (known ? "uid " + std::to_string(holder.uid) : "an unknown process");
+            return TResult::NoPlace;
+        }
+        lastError = errno;
+        ::close(probe);
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (lastError == EAGAIN) {
+        // A listener whose queue stays full: a server of ours that many starts have asked.
+        return TResult::HeldByOther;
+    }
+    FProblem = place + ": held by a socket that takes no connections";
+    return TResult::NoPlace;
+#else
+    FProblem = place + ": no abstract socket names on this system";
+    return TResult::NoPlace;
+#endif
+}
+
+// A record lock on a file of our own: the kernel names its holder (F_GETLK), so a second
+// start never reads a process id that a holder had no time to write or left behind.
+TServerLock::TResult TServerLock::AcquireFile(const std::string& place) {
+    // The file's folder must be ours and closed to others; it is made (0700) only inside
+    // a folder that is so too, and only now, when the lock is taken there.
+    const std::size_t slash = place.rfind('/');
+    const std::string folder = slash == std::string::npos || slash == 0 ? "/" : place.substr(0, slash);
+    struct stat folderStat {};
+    if (::lstat(folder.c_str(), &folderStat) != 0 && errno == ENOENT) {
+        const std::size_t up = folder.rfind('/');
+        const std::string parent = up == std::string::npos || up == 0 ? "/" : folder.substr(0, up);
+        if (FolderProblem(parent, true).empty()) ::mkdir(folder.c_str(), 0700);
+    }
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+        FProblem = folder + ": " + problem;
+        return TResult::NoPlace;
+    }
     const int fd = ::open(place.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        FProblem = place + ": " + std::strerror(errno);
+        FProblem = place + ": " + OpenProblem(errno);
         return TResult::NoPlace;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        FProblem = place + ": not a file of this user";
+        FProblem = place + ": " + (S_ISREG(st.st_mode) ? "a file of another user" : KindOf(st.st_mode));
         return TResult::NoPlace;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK) {
-            char text[32] = {};
-            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-            if (n > 0) FOther = std::strtoll(text, nullptr, 10);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_SETLK, &lock) == 0) {
+            FHandle = fd;
+            return TResult::Held;
+        }
+        if (errno != EAGAIN && errno != EACCES) {
+            FProblem = place + ": " + std::strerror(errno);
+            ::close(fd);
+            return TResult::NoPlace;
+        }
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
+            FOther = holder.l_pid > 0 ? holder.l_pid : 0;
             ::close(fd);
             return TResult::HeldByOther;
         }
-        ::close(fd);
-        FProblem = place + ": " + std::strerror(error);
-        return TResult::NoPlace;
+        // Let go in between: try again.
     }
-    // Ours: the file says which process holds it.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-        // The lock holds all the same; a second start then names no process.
-    }
-    FHandle = fd;
-    return TResult::Held;
+    ::close(fd);
+    return TResult::HeldByOther;
 }
 
 void TServerLock::Release() {
     if (FHandle < 0) return;
-    ::close(static_cast<int>(FHandle));  // and with it the lock; the file stays
+    ::close(static_cast<int>(FHandle));  // and with it the name or the lock; a file stays
     FHandle = -1;
 }
 

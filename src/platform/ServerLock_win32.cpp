@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 namespace tess {
 
@@ -18,15 +19,23 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 TServerLock::~TServerLock() { Release(); }
 
-std::string TServerLock::DefaultPlace(std::string& why) {
+std::vector<std::string> TServerLock::Places(const std::string& instance, std::string& why) {
     why.clear();
-    return kMutexName;
+    return {instance.empty() ? std::string(kMutexName) : std::string(kMutexName) + "." + instance};
 }
 
 TServerLock::TResult TServerLock::Acquire(const std::string& place) {
     Release();
     FOther = 0;
     FProblem.clear();
+    return AcquireName(place);
+}
+
+TServerLock::TResult TServerLock::AcquireFile(const std::string& place) { return AcquireName(place); }
+
+// The mapping is made after the mutex: a second start that looks in between finds no
+// mapping or a zero in it, and names no process.
+TServerLock::TResult TServerLock::AcquireName(const std::string& place) {
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, place.c_str());
     if (mutex == nullptr) {
         // Another user's object of that name (or another kind of object).

@@ -66,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"PluginPath", {"-platformpluginpath", "/tmp/p", "-platform", "offscreen"},
                       A::Refuse, "", "", "'-platformpluginpath' is not accepted"},
         ArgumentsCase{"Plugin", {"--plugin", "tuiotouch"}, A::Refuse, "", "",
-                      "'--plugin' is not accepted"}),
+                      "'--plugin' is not accepted"},
+        ArgumentsCase{"Instance", {"--instance", "e2e-1", "-platform", "xcb"}, A::Run, "xcb"},
+        ArgumentsCase{"InstanceMissing", {"--instance"}, A::Refuse, "", "", "needs a value"},
+        ArgumentsCase{"InstanceWithASlash", {"--instance", "../x"}, A::Refuse, "", "",
+                      "instance name '../x' is not accepted"},
+        ArgumentsCase{"InstanceTooLong", {"--instance", "abcdefghijklmnopqrstuvwxyz0123456"},
+                      A::Refuse, "", "", "is not accepted"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
         return std::string(info.param.name);
     });
@@ -79,7 +85,7 @@ TEST(CommandLine, VersionIsTheProjectVersion) {
 TEST(CommandLine, HelpSaysWhatTheProgramDoesAndWhereSettingsAre) {
     const std::string help = HelpText("Settings: /somewhere/hosts.ini (beside the program)");
     for (const char* part : {"DMX512", "TCP or UDP", "Settings: /somewhere/hosts.ini",
-                             "--version", "-platform"}) {
+                             "--version", "-platform", "--instance NAME"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 #ifndef _WIN32
@@ -87,6 +93,31 @@ TEST(CommandLine, HelpSaysWhatTheProgramDoesAndWhereSettingsAre) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 #endif
+}
+
+// --instance and its value leave the arguments before the toolkit sees them; the rest
+// stays in order, with the terminating null pointer.
+TEST(CommandLine, OwnOptionsAreTakenOutForTheToolkit) {
+    std::string a0 = "tessavirel-server", a1 = "-platform", a2 = "xcb", a3 = "--instance",
+                a4 = "t1", a5 = "-reverse";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
+    int argc = 6;
+    const TCommandLine line = ParseCommandLine(argc, argv);
+    EXPECT_EQ(line.Instance, "t1");
+    RemoveOwnOptions(argc, argv);
+    ASSERT_EQ(argc, 4);
+    EXPECT_STREQ(argv[1], "-platform");
+    EXPECT_STREQ(argv[2], "xcb");
+    EXPECT_STREQ(argv[3], "-reverse");
+    EXPECT_EQ(argv[4], nullptr);
+
+    std::string refusal;
+    const char* windows[] = {"tessavirel-server.exe", "/anything", "--instance", "w.1"};
+    EXPECT_EQ(FindInstanceOption(4, windows, refusal), "w.1");
+    EXPECT_EQ(refusal, "");
+    const char* bad[] = {"tessavirel-server.exe", "--instance", "a b"};
+    FindInstanceOption(3, bad, refusal);
+    EXPECT_NE(refusal.find("instance name 'a b' is not accepted"), std::string::npos) << refusal;
 }
 
 // Only the platforms the program is built and tested for reach Qt, from -platform or

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -206,11 +207,17 @@ TEST_F(SettingsSave, FailedSaveNamesThePathAndLeavesTheOldFileAsItWas) {
         const char* what;
         std::string path;
         void (*prepare)(const std::string& path);
+        std::string reason;
     };
     const TCase cases[] = {
-        {"folder missing", FFolder.File("no/such/folder/hosts.ini"), [](const std::string&) {}},
+        {"folder missing", FFolder.File("no/such/folder/hosts.ini"), [](const std::string&) {},
+#ifndef _WIN32
+         "the folder " + FFolder.File("no") + " does not exist"},
+#else
+         ""},
+#endif
         {"target is a folder", FFolder.File("dir.ini"),
-         [](const std::string& path) { fs::create_directory(path); }},
+         [](const std::string& path) { fs::create_directory(path); }, "it is a folder, not a file"},
     };
     WriteText(FPath, old);
     for (const TCase& c : cases) {
@@ -219,10 +226,13 @@ TEST_F(SettingsSave, FailedSaveNamesThePathAndLeavesTheOldFileAsItWas) {
             SaveSettings(c.path, TSettings{});
             ADD_FAILURE() << c.what << ": no error";
         } catch (const ESettingsWriteError& e) {
-            // The full path in the system's own separators.
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot write settings file " + fs::path(c.path).make_preferred().string())
-                << c.what;
+            // The full path in the system's own separators, then why.
+            const std::string said = e.what();
+            EXPECT_EQ(said.rfind("Cannot write settings file " +
+                                     fs::path(c.path).make_preferred().string() + ": ", 0),
+                      0u)
+                << said;
+            EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         }
         EXPECT_EQ(ReadText(FPath), old) << c.what;
     }
@@ -235,9 +245,13 @@ TEST_F(SettingsSave, ErrorNamesTheAbsolutePathForARelativeOne) {
         SaveSettings("missing/hosts.ini", TSettings{});
         ADD_FAILURE() << "no error";
     } catch (const ESettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot write settings file " +
-                      (fs::current_path() / "missing/hosts.ini").make_preferred().string());
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("Cannot write settings file " +
+                                 (fs::current_path() / "missing/hosts.ini").make_preferred().string() +
+                                 ": ",
+                             0),
+                  0u)
+            << said;
     }
     fs::current_path(before);
 }
@@ -262,7 +276,9 @@ TEST_F(SettingsSave, WriteFailingHalfWayLeavesTheOldCompleteFile) {
         SaveSettings(FPath, changed);
     } catch (const ESettingsWriteError& e) {
         thrown = true;
-        EXPECT_EQ(std::string(e.what()), "Cannot write settings file " + FPath);
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write settings file " + FPath +
+                      ": writing the temporary file: " + std::strerror(EFBIG));
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);

@@ -137,7 +137,10 @@ protected:
         std::vector<char*> envp;
         for (std::string& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        // The instance named after the scratch folder: a one-server lock of this run's own.
+        const std::string instance = FFolder.filename().string();
+        char* const argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--instance"),
+                              const_cast<char*>(instance.c_str()), nullptr};
         FPid = ::fork();
         ASSERT_GE(FPid, 0);
         if (FPid == 0) {

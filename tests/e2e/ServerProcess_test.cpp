@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/NamedRegion.h"
 
@@ -93,8 +94,12 @@ protected:
     }
 
     // Starts `exe` from cwd/ with this test's runtime folder, its output into `output`.
+    // `environment`: "NAME=VALUE" set or "NAME" unset in the child after the defaults. The
+    // instance is this test's own (its scratch folder's name), so tests of other folders
+    // running at the same time are never taken for a second start.
     pid_t Launch(const fs::path& executable, const fs::path& outputFile, bool blocked = false,
-                 int errorFd = -1) {
+                 int errorFd = -1, const std::vector<std::string>& environment = {}) {
+        const std::string instance = FFolder.filename().string();
         const std::string exe = executable.string();
         const std::string cwd = (FFolder / "cwd").string();
         const std::string output = outputFile.string();
@@ -110,13 +115,19 @@ protected:
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            for (const std::string& entry : environment) {
+                const std::size_t equals = entry.find('=');
+                if (equals == std::string::npos) ::unsetenv(entry.c_str());
+                else ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+            }
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out >= 0) {
                 ::dup2(out, STDOUT_FILENO);
                 ::dup2(errorFd >= 0 ? errorFd : out, STDERR_FILENO);
             }
             if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::execl(exe.c_str(), exe.c_str(), "--instance", instance.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         return pid;
@@ -335,8 +346,8 @@ TEST_F(ServerProcess, SecondServerOfTheUserEndsWithStatusOne) {
     const std::string said = ReadFile(FFolder / "second" / "output.txt");
     EXPECT_EQ(said,
               "tessavirel-server: a server is already running for this user on this computer "
-              "(process " + std::to_string(FPid) + "); this one ends and leaves its hosts.ini "
-              "untouched\n");
+              "(process " + std::to_string(FPid) + ", instance " + FFolder.filename().string() +
+              "); this one ends and leaves its hosts.ini untouched\n");
     EXPECT_EQ(ReadFile(second.parent_path() / "hosts.ini"), ini);
     EXPECT_EQ(fs::last_write_time(second.parent_path() / "hosts.ini"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(second.parent_path()), fs::directory_iterator{}), 2);
@@ -346,6 +357,43 @@ TEST_F(ServerProcess, SecondServerOfTheUserEndsWithStatusOne) {
     // With the first one gone, the next start is the one server.
     Start();
     EXPECT_TRUE(WaitUntilUp()) << Output();
+    EXPECT_EQ(StopWith(SIGTERM), 0) << Output();
+}
+
+// The second start is told of the first whatever its environment says: with the runtime
+// folder unset, another one, the first one's removed (as at log-out), another home or
+// cache folder. Each time it ends with status 1, naming the first server's process.
+TEST_F(ServerProcess, SecondServerIsStoppedWhateverItsEnvironment) {
+    Start();
+    ASSERT_TRUE(WaitUntilUp()) << Output();
+    fs::create_directories(FFolder / "other");
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Environment;
+        bool RemoveRuntime = false;
+    };
+    const std::string other = (FFolder / "other").string();
+    const TCase cases[] = {
+        {"runtime folder unset", {"XDG_RUNTIME_DIR"}},
+        {"another runtime folder", {"XDG_RUNTIME_DIR=" + other}},
+        {"another home and cache folder", {"HOME=" + other, "XDG_CACHE_HOME=" + other}},
+        {"the first one's runtime folder removed", {}, true},
+    };
+    const fs::path second = FFolder / "second" / "bin" / "tessavirel-server";
+    fs::create_directories(second.parent_path());
+    fs::copy_file(TESS_SERVER_EXE, second);
+    for (const TCase& c : cases) {
+        if (c.RemoveRuntime) fs::remove_all(FFolder / "run");
+        const pid_t pid = Launch(second, FFolder / "second" / "output.txt", false, -1, c.Environment);
+        EXPECT_EQ(WaitForExitOf(pid), 1) << c.Name;
+        const std::string said = ReadFile(FFolder / "second" / "output.txt");
+        EXPECT_NE(said.find("already running for this user on this computer (process " +
+                            std::to_string(FPid) + ","),
+                  std::string::npos)
+            << c.Name << ": " << said;
+        EXPECT_FALSE(fs::exists(second.parent_path() / "hosts.ini")) << c.Name;
+    }
+    EXPECT_EQ(MappedRegions(FPid).size(), std::size(kRegionNames)) << "the first one runs on";
     EXPECT_EQ(StopWith(SIGTERM), 0) << Output();
 }
 

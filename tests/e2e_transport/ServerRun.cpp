@@ -284,8 +284,9 @@ bool ServerProcess::WriteSettings(const std::string& iniText) {
         }
     }
     environment.emplace_back("QT_QPA_PLATFORM=offscreen");
-    // The scratch folder (0700, ours) as the runtime folder: the one-server lock of this
-    // run is its own, so runs of other tests at the same time do not refuse it.
+    // The scratch folder (0700, ours) as the runtime folder, for what else keeps files
+    // there; the one-server lock is this run's own instance, named after the folder, so
+    // runs of other tests at the same time do not refuse it.
     environment.emplace_back("XDG_RUNTIME_DIR=" + FFolder);
     for (const std::string& entry : FExtraEnvironment) environment.push_back(entry);
     const bool switchUser = FRunAsUid != static_cast<uid_t>(-1);
@@ -302,7 +303,9 @@ bool ServerProcess::WriteSettings(const std::string& iniText) {
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = FExecutable;
-    char* argv[] = {program.data(), nullptr};
+    std::string instanceOption = "--instance";
+    std::string instance = FFolder.substr(FFolder.find_last_of('/') + 1);
+    char* argv[] = {program.data(), instanceOption.data(), instance.data(), nullptr};
 
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open((FFolder + "/stdout.txt").c_str(),

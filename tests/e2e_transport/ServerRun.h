@@ -90,8 +90,9 @@ public:
 
     const std::string& Folder() const { return FFolder; }
     bool WriteSettings(const std::string& iniText);
-    // Starts the copy with QT_QPA_PLATFORM=offscreen and the folder as its runtime folder
-    // (XDG_RUNTIME_DIR, where its one-server lock lives), its output into files in the folder.
+    // Starts the copy with QT_QPA_PLATFORM=offscreen, the folder as its runtime folder and
+    // its name as the server instance (--instance: a one-server lock of its own), its output
+    // into files in the folder.
     ::testing::AssertionResult Start();
     // The process is still there (not exited, not killed).
     bool Running();

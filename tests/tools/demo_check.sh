@@ -10,10 +10,11 @@ tick_ms=20   # TmrFriq of the demo's hosts.ini
 stats=$(mktemp -d "${TMPDIR:-/tmp}/tess-demo-check.XXXXXX")
 trap 'rm -rf "$stats"' EXIT
 
-# A runtime folder of the check's own (headless, so no display needs the real one): the
-# demo's server holds its one-server lock there, beside servers of other tests.
+# An instance of the check's own (DEMO_INSTANCE, the server's --instance): the demo's
+# server holds a one-server lock of its own, beside servers of other tests; and a runtime
+# folder of its own (headless, so no display needs the real one).
 mkdir -m 700 "$stats/run"
-XDG_RUNTIME_DIR=$stats/run DEMO_SECONDS=$seconds DEMO_HEADLESS=1 DEMO_STATS_DIR=$stats \
+XDG_RUNTIME_DIR=$stats/run DEMO_INSTANCE="demo-check-$$" DEMO_SECONDS=$seconds DEMO_HEADLESS=1 DEMO_STATS_DIR=$stats \
   BUILD_DIR=$build_dir "$source_dir/scripts/demo"
 
 failed=0

@@ -132,7 +132,7 @@ CheckBoxA=1
 EOF
 mkdir -m 700 "$scratch/xdg"
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch/xdg \
-  "$scratch/tessavirel-server" > "$scratch/server.log" 2>&1 &
+  "$scratch/tessavirel-server" --instance "xvfb-monitor-$$" > "$scratch/server.log" 2>&1 &
 server_pid=$!
 
 viewable() {

@@ -216,7 +216,7 @@ CheckBoxC=1
 CheckBoxD=1
 INI
   mkdir -m 700 "$dir/xdg"
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir/xdg "${priority[@]}" "$dir/tessavirel-server" > "$dir/server.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir/xdg "${priority[@]}" "$dir/tessavirel-server" --instance "xvfb-phases-$$" > "$dir/server.log" 2>&1 &
   server_pid=$!
   local deadline=$(($(now_ms) + 15000)) main_id=
   until main_id=$(viewable 'Tessavirel Server For 4096 Addrs '); do

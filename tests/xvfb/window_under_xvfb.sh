@@ -188,7 +188,7 @@ EditNameD=Xvfb D
 EOF
 mkdir -m 700 "$scratch/xdg"
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch/xdg \
-  "$scratch/tessavirel-server" > "$scratch/server.log" 2>&1 &
+  "$scratch/tessavirel-server" --instance "xvfb-window-$$" > "$scratch/server.log" 2>&1 &
 server_pid=$!
 launch_ms=$(now_ms)
 since_launch() { echo $(($(now_ms) - launch_ms)); }

@@ -46,10 +46,16 @@ int main(int argc, char* argv[]) {
     const bool signalsInstalled = tess::InstallShutdownSignals(tess::MarkTerminating);
     if (!signalsInstalled) std::perror("tessavirel-server: shutdown signals");
     // --version, --help, a refused argument or no display: answered before Qt starts.
-    if (const std::optional<int> status = tess::HandleCommandLine(argc, argv)) return *status;
+    std::string instance;
+    if (const std::optional<int> status = tess::HandleCommandLine(argc, argv, &instance)) {
+        return *status;
+    }
+    tess::RemoveOwnOptions(argc, argv);
     // One server per user and computer, claimed before any file is read or written.
     tess::TServerLock oneServer;
-    if (const std::optional<int> status = tess::ClaimOneServer(oneServer)) return *status;
+    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, instance)) {
+        return *status;
+    }
     std::optional<TPlatformStartGuard> platformGuard(std::in_place);
     QApplication app(argc, argv);
     platformGuard.reset();

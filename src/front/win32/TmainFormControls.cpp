@@ -53,14 +53,6 @@ DWORD StyleOf(const TControlSpec& entry) {
     return style;
 }
 
-std::string WindowText(HWND control) {
-    const int length = ::GetWindowTextLengthA(control);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int copied = ::GetWindowTextA(control, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-    return text;
-}
-
 bool ButtonChecked(HWND button) {
     return ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -219,12 +211,29 @@ void TmainForm::SetItemIndex(const TControlSpec& control, int index) {
     ::SendMessageA(::GetDlgItem(FWindow, control.Id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// The binding's texts are UTF-8 (the core shows bytes that are not UTF-8 as their
+// Windows-1252 characters first), so they go through the wide calls, never the ANSI code
+// page, which would read UTF-8 as other characters.
 std::string TmainForm::Text(const TControlSpec& control) const {
-    return WindowText(::GetDlgItem(FWindow, control.Id));
+    const HWND window = ::GetDlgItem(FWindow, control.Id);
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = ::GetWindowTextW(window, wide.data(), length + 1);
+    if (copied <= 0) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), copied, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), copied, text.data(), size, nullptr, nullptr);
+    }
+    return text;
 }
 
 void TmainForm::SetText(const TControlSpec& control, const std::string& text) {
-    ::SetWindowTextA(::GetDlgItem(FWindow, control.Id), text.c_str());
+    const int length = static_cast<int>(text.size());
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    ::SetWindowTextW(::GetDlgItem(FWindow, control.Id), wide.c_str());
 }
 
 TWindowPosition TmainForm::WindowPosition() const {

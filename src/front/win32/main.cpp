@@ -5,9 +5,11 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
@@ -30,9 +32,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const std::string priority = tess::StartSendingPriority();
 
     // One server per user and session, claimed before any file is read or written.
-    tess::TServerLock oneServer;
     std::string refusal;
-    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, &refusal)) {
+    const std::string instance = tess::FindInstanceOption(__argc, __argv, refusal);
+    if (!refusal.empty()) {
+        ::MessageBoxA(nullptr, refusal.c_str(), tess::kApplicationTitle, MB_OK | MB_ICONERROR);
+        return 2;
+    }
+    tess::TServerLock oneServer;
+    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, instance, &refusal)) {
         ::MessageBoxA(nullptr, refusal.c_str(), tess::kApplicationTitle, MB_OK | MB_ICONINFORMATION);
         return *status;
     }
