@@ -29,7 +29,10 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   [ "$status" = 0 ] && rm -rf "$work"
-  [ "$status" != 0 ] && echo "kept: $work"
+  if [ "$status" != 0 ]; then
+    echo "kept: $work"
+    [ -n "${TESS_OLA_DUMP:-}" ] && tshark -r "$work/capture.pcapng" --enable-heuristic acn 2>/dev/null | head -40
+  fi
 }
 trap cleanup EXIT
 
@@ -42,9 +45,15 @@ ip addr add 198.18.0.2/24 dev tess1
 ip link set tess0 up
 ip link set tess1 up
 ip route add 239.255.0.0/16 dev tess0
+# Both ends are this namespace's own: olad's end takes packets from the server's address.
+for conf in all tess1; do
+  sysctl -qw net.ipv4.conf.$conf.rp_filter=0
+  sysctl -qw net.ipv4.conf.$conf.accept_local=1
+done
 
 # olad, as an ordinary user with its own configuration folder: only E1.31 and Art-Net.
 mkdir -p "$work/ola"
+chmod 755 "$work"
 chown "$user" "$work/ola"
 start_olad() {
   as_user olad --config-dir "$work/ola" -l 2 >"$work/olad.log" 2>&1 &
@@ -56,6 +65,9 @@ start_olad() {
   return 1
 }
 start_olad || { fail "olad did not start"; exit 1; }
+# The first run writes every plugin's configuration file.
+for _ in $(seq 50); do [ -f "$work/ola/ola-e131.conf" ] && [ -f "$work/ola/ola-artnet.conf" ] && break; sleep 0.2; done
+sleep 0.5
 kill "$olad_pid"; wait "$olad_pid" 2>/dev/null
 for conf in "$work"/ola/ola-*.conf; do
   case "$conf" in
@@ -77,8 +89,8 @@ for u in 1 2 3 4; do as_user ola_patch -d "$e131" -p $((u - 1)) -i -u "$u"; done
 as_user ola_patch -d "$artnet" -p 0 -i -u 7
 as_user ola_patch -d "$artnet" -p 1 -i -u 8
 
-# Every packet of the two protocols, on every card of the namespace.
-tshark -q -i any -f "udp port 5568 or udp port 6454" -w "$work/capture.pcapng" \
+# Every packet of the two protocols the server sends, on every card of the namespace.
+tshark -q -i any -f "src host 198.18.0.1 and (udp port 5568 or udp port 6454)" -w "$work/capture.pcapng" \
   >"$work/tshark.log" 2>&1 &
 tshark_pid=$!
 pids+=("$tshark_pid")
@@ -130,7 +142,7 @@ UniverseC=7
 Interface=198.18.0.1
 INI
 (cd "$work" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
-   "$work/bin/$(basename "$server")" >"$work/server.log" 2>&1) &
+   exec "$work/bin/$(basename "$server")" >"$work/server.log" 2>&1) &
 server_pid=$!
 sleep 3
 
@@ -167,21 +179,29 @@ cid=$(tr -d '\n' <"$work/bin/sacn-cid.txt" 2>/dev/null)
 python3 - "$work/capture.pcapng" "$cid" "$(hostname)" <<'PY' || status=1
 import subprocess, sys, collections
 capture, cid, host = sys.argv[1:4]
-def fields(filter_, names):
-    out = subprocess.run(["tshark", "-r", capture, "--enable-heuristic", "acn", "-Y", filter_,
-                          "-T", "fields", "-E", "separator=|"] + sum((["-e", n] for n in names), []),
-                         capture_output=True, text=True, check=True).stdout
-    return [line.split("|") for line in out.splitlines() if line]
+TSHARK = ["tshark", "-r", capture, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE"]
+SACN = ["ip.dst", "acn.cid", "acn.dmx.source_name", "acn.dmx.priority", "acn.dmx.universe",
+        "acn.dmx.seq_number", "acn.dmx.option_s"]
+ART = ["ip.dst", "artnet.output.universe", "artnet.output.sequence", "artnet.output.length"]
+names = ["frame.protocols"] + SACN + ART[1:]
+out = subprocess.run(TSHARK + ["-T", "fields", "-E", "separator=|"] +
+                     sum((["-e", n] for n in names), []),
+                     capture_output=True, text=True, check=True).stdout
 bad = []
-total = int(subprocess.run(["tshark", "-r", capture, "-T", "fields", "-e", "frame.number"],
-                           capture_output=True, text=True).stdout.count("\n"))
-sacn = fields("acn", ["ip.dst", "acn.cid", "acn.dmx.source_name", "acn.dmx.priority",
-                      "acn.dmx.universe", "acn.dmx.seq_number", "acn.dmx.option_s"])
-art = fields("artnet", ["ip.dst", "artnet.output.universe", "artnet.output.sequence",
-                        "artnet.output.length"])
+sacn, art, total = [], [], 0
+for line in out.splitlines():
+    row = line.split("|")
+    total += 1
+    protocols = row[0].split(":")
+    if "_ws.malformed" in protocols or "_ws.expert" in protocols:
+        bad.append("frame %d: %s" % (total, row[0]))
+    if "acn" in protocols and row[5]:
+        sacn.append(row[1:1 + len(SACN)])
+    elif "artnet" in protocols and row[1 + len(SACN)]:
+        art.append([row[1]] + row[1 + len(SACN):])
 if len(sacn) + len(art) != total:
     bad.append("%d packets captured, %d decoded as E1.31 and %d as Art-Net" % (total, len(sacn), len(art)))
-expert = subprocess.run(["tshark", "-r", capture, "--enable-heuristic", "acn", "-q", "-z", "expert"],
+expert = subprocess.run(TSHARK + ["-q", "-z", "expert"],
                         capture_output=True, text=True).stdout
 if "Malformed" in expert or "Warning" in expert or "Error" in expert:
     bad.append("expert information: " + expert)
