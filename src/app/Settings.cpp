@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/MainFormControls.h"
+#include "app/OutputProtocol.h"
+#include "app/OutputSettings.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -323,12 +325,19 @@ std::string ReadString(const TIniFile& ini, const char* section, const std::stri
     return value;
 }
 
+// A protocol item index that the settings file writes as the protocol's name.
+struct TProtocolIndex {
+    int* Index;
+};
+
 // One key of the settings file and the value it holds. The list is the save's order.
 struct TSettingKey {
     const char* Section;
     std::string Name;
-    std::variant<std::uint16_t*, int*, bool*, std::string*> Value;
+    std::variant<std::uint16_t*, int*, bool*, std::string*, TProtocolIndex> Value;
 };
+
+constexpr const char* kOutputs = "Outputs";
 
 std::vector<TSettingKey> SettingKeys(TSettings& s) {
     std::vector<TSettingKey> keys = {
@@ -354,15 +363,24 @@ std::vector<TSettingKey> SettingKeys(TSettings& s) {
     for (std::size_t h = 0; h < 4; ++h) {
         keys.push_back({"Names", HostKey("EditName", h), &s.EditName[h]});
     }
+    for (std::size_t h = 0; h < 4; ++h) {
+        keys.push_back({kOutputs, HostKey("Protocol", h), TProtocolIndex{&s.OutputProtocol[h]}});
+        keys.push_back({kOutputs, HostKey("Universe", h), &s.OutputUniverse[h]});
+    }
+    keys.push_back({kOutputs, "Interface", &s.OutputInterface});
     return keys;
 }
 
 // The value as the settings file writes it.
 std::string ValueText(const TSettingKey& key) {
     return std::visit(
-        [](auto* value) -> std::string {
+        [](auto value) -> std::string {
             using T = std::remove_pointer_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, bool>) {
+            if constexpr (std::is_same_v<T, TProtocolIndex>) {
+                const auto protocol = OutputProtocolFromIndex(*value.Index);
+                return std::string(OutputProtocolName(
+                    protocol ? *protocol : TOutputProtocol::WindowTransport));
+            } else if constexpr (std::is_same_v<T, bool>) {
                 return *value ? "1" : "0";
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return *value;
@@ -371,6 +389,54 @@ std::string ValueText(const TSettingKey& key) {
             }
         },
         key.Value);
+}
+
+// Reads one key into its value, `fallback`'s value where the file lacks it.
+// `notes`, when given, gets a line for a value that was cut.
+void ReadKey(const TIniFile& ini, const TSettingKey& into, const TSettingKey& fallback,
+             std::vector<std::string>* notes = nullptr) {
+    const char* section = into.Section;
+    const std::string& key = into.Name;
+    std::visit(
+        [&](auto value) {
+            using T = decltype(value);
+            if constexpr (std::is_same_v<T, TProtocolIndex>) {
+                const std::optional<std::string> text = ini.Get(section, key);
+                const auto protocol = text ? ParseOutputProtocol(*text) : std::nullopt;
+                *value.Index = protocol ? static_cast<int>(*protocol)
+                                        : *std::get<TProtocolIndex>(fallback.Value).Index;
+            } else {
+                using V = std::remove_pointer_t<T>;
+                const V& otherwise = *std::get<T>(fallback.Value);
+                if constexpr (std::is_same_v<V, std::uint16_t>) {
+                    *value = ReadWord(ini, section, key, otherwise);
+                } else if constexpr (std::is_same_v<V, int>) {
+                    *value = ReadInteger(ini, section, key, otherwise);
+                } else if constexpr (std::is_same_v<V, bool>) {
+                    *value = ReadBoolean(ini, section, key, otherwise);
+                } else {
+                    *value = ReadString(ini, section, key, otherwise, notes);
+                }
+            }
+        },
+        into.Value);
+}
+
+// [Outputs] is written only where it tells something: a key whose value differs from its
+// default, or one already in the file whose text does not read as the value. So a file
+// that never used the section, or a key as the user wrote it, stays as it was.
+bool WritesKey(const TIniFile& ini, const TSettingKey& key, const TSettingKey& fallback) {
+    if (key.Section != std::string_view(kOutputs)) return true;
+    if (!ini.Get(key.Section, key.Name)) return ValueText(key) != ValueText(fallback);
+    TSettings probe;
+    const std::vector<TSettingKey> probeKeys = SettingKeys(probe);
+    for (const TSettingKey& candidate : probeKeys) {
+        if (candidate.Name == key.Name && candidate.Section == key.Section) {
+            ReadKey(ini, candidate, fallback);
+            return ValueText(candidate) != ValueText(key);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -452,6 +518,9 @@ TSettings Normalised(TSettings settings) {
     for (int& index : settings.ComboBox) {
         index = ItemIndexOrNone(index, SelectorItems().size());
     }
+    for (int& protocol : settings.OutputProtocol) {
+        if (!OutputProtocolFromIndex(protocol)) protocol = 0;
+    }
     return settings;
 }
 
@@ -462,6 +531,9 @@ TValueRef FindSetting(TSettings& settings, std::string_view section, std::string
             if (bool* const* flag = std::get_if<bool*>(&entry.Value)) return *flag;
             if (int* const* integer = std::get_if<int*>(&entry.Value)) return *integer;
             if (std::string* const* text = std::get_if<std::string*>(&entry.Value)) return *text;
+            if (const auto* protocol = std::get_if<TProtocolIndex>(&entry.Value)) {
+                return protocol->Index;
+            }
             return {};
         }
     }
@@ -479,24 +551,9 @@ TSettings LoadSettings(const std::string& path, std::vector<std::string>* notes)
     const std::vector<TSettingKey> keys = SettingKeys(s);
     const std::vector<TSettingKey> fallbacks = SettingKeys(defaults);
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        const char* section = keys[k].Section;
-        const std::string& key = keys[k].Name;
-        std::visit(
-            [&](auto* value) {
-                using T = std::remove_pointer_t<decltype(value)>;
-                const T& fallback = *std::get<T*>(fallbacks[k].Value);
-                if constexpr (std::is_same_v<T, std::uint16_t>) {
-                    *value = ReadWord(ini, section, key, fallback);
-                } else if constexpr (std::is_same_v<T, int>) {
-                    *value = ReadInteger(ini, section, key, fallback);
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    *value = ReadBoolean(ini, section, key, fallback);
-                } else {
-                    *value = ReadString(ini, section, key, fallback, notes);
-                }
-            },
-            keys[k].Value);
+        ReadKey(ini, keys[k], fallbacks[k], notes);
     }
+    NoteUnreadableOutputs(ini, s);
     return Normalised(s);
 }
 
@@ -518,8 +575,12 @@ void SaveSettings(const std::string& path, const TSettings& s) {
     TIniFile ini = TIniFile::Parse(text);
 
     TSettings values = s;
-    for (const TSettingKey& key : SettingKeys(values)) {
-        ini.Set(key.Section, key.Name, ValueText(key));
+    TSettings defaults;
+    const std::vector<TSettingKey> keys = SettingKeys(values);
+    const std::vector<TSettingKey> fallbacks = SettingKeys(defaults);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!WritesKey(ini, keys[k], fallbacks[k])) continue;
+        ini.Set(keys[k].Section, keys[k].Name, ValueText(keys[k]));
     }
 
     std::string why;

@@ -34,6 +34,17 @@ struct TSettings {
     std::array<int, 4> ComboBox{1, 3, 5, 7};
     std::array<bool, 4> CheckBox{false, false, false, false};
     std::array<std::string, 4> EditName{"No Name A", "No Name B", "No Name C", "No Name D"};
+
+    // Outputs, per host A..D: the protocol as a TOutputProtocol item index (0: the window's
+    // transport) and the first of the host's two universe numbers.
+    std::array<int, 4> OutputProtocol{0, 0, 0, 0};
+    std::array<std::int32_t, 4> OutputUniverse{1, 3, 5, 7};
+    // Outputs: the local IPv4 address every output sends from; "" for the system's choice.
+    std::string OutputInterface;
+
+    // What the load could not read in [Outputs], per host ("" for nothing): the start-up
+    // report says it once, and that host runs by the window's transport. Never saved.
+    std::array<std::string, 4> OutputUnreadable;
 };
 
 // A failed save; what() names the file's full path.

@@ -4,6 +4,7 @@
 #include "platform/Winsock.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>  // IP_MULTICAST_IF, IP_MULTICAST_TTL
 #include <windows.h>
 
 #include <cerrno>
@@ -80,6 +81,29 @@ bool UdpSocket::Open() {
     constexpr DWORD kUdpConnReset = IOC_IN | IOC_VENDOR | 12;  // SIO_UDP_CONNRESET
     ::WSAIoctl(s, kUdpConnReset, &report, sizeof report, nullptr, 0, &returned, nullptr,
                nullptr);
+    return true;
+}
+
+bool UdpSocket::ForbidBroadcast() {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    BOOL off = FALSE;
+    if (::setsockopt(AsSocket(FFd), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&off),
+                     sizeof off) != 0)
+        return Fail();
+    return true;
+}
+
+bool UdpSocket::SetMulticast(Ipv4 interfaceAddress, int ttl) {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    in_addr card{};
+    card.s_addr = interfaceAddress;
+    if (::setsockopt(AsSocket(FFd), IPPROTO_IP, IP_MULTICAST_IF,
+                     reinterpret_cast<const char*>(&card), sizeof card) != 0)
+        return Fail();
+    const DWORD hops = static_cast<DWORD>(ttl);
+    if (::setsockopt(AsSocket(FFd), IPPROTO_IP, IP_MULTICAST_TTL,
+                     reinterpret_cast<const char*>(&hops), sizeof hops) != 0)
+        return Fail();
     return true;
 }
 
