@@ -1,13 +1,14 @@
 // Start-up removes the temporary files killed saves left beside hosts.ini, says so in the
 // log's first lines, and leaves everything else there as it was.
+#include "server/ServerTest.h"
+
+#ifndef _WIN32  // POSIX times and links
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
-
-#include "server/ServerTest.h"
 
 namespace tess::test {
 namespace {
@@ -37,3 +38,5 @@ TEST_F(ServerTest, StartUpRemovesStaleTemporaryFilesOfKilledSaves) {
 
 }  // namespace
 }  // namespace tess::test
+
+#endif  // _WIN32
