@@ -33,13 +33,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // One server per user and session, claimed before any file is read or written.
     std::string refusal;
-    const std::string instance = tess::FindInstanceOption(__argc, __argv, refusal);
+    const std::string instanceName = tess::FindInstanceOption(__argc, __argv, refusal);
     if (!refusal.empty()) {
         ::MessageBoxA(nullptr, refusal.c_str(), tess::kApplicationTitle, MB_OK | MB_ICONERROR);
         return 2;
     }
     tess::TServerLock oneServer;
-    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, instance, &refusal)) {
+    if (const std::optional<int> status = tess::ClaimOneServer(oneServer, instanceName, &refusal)) {
         ::MessageBoxA(nullptr, refusal.c_str(), tess::kApplicationTitle, MB_OK | MB_ICONINFORMATION);
         return *status;
     }
