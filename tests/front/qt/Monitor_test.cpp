@@ -117,7 +117,7 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
     QImage image(monitor->Grid().size(), QImage::Format_RGB32);
     const_cast<TChannelGrid&>(monitor->Grid()).render(&image);
     // Just inside each cell's frame, away from its value text.
-    const auto inside = [](int cell) { return TChannelGrid::CellRect(cell).topLeft() + QPoint(2, 2); };
+    const auto inside = [&](int cell) { return monitor->Grid().CellRect(cell).topLeft() + QPoint(2, 2); };
     EXPECT_EQ(image.pixelColor(inside(0)), QColor(255, 255, 255));
     EXPECT_EQ(image.pixelColor(inside(1)), QColor(0, 0, 0));
     EXPECT_EQ(image.pixelColor(inside(2)), QColor(128, 128, 128));
@@ -130,7 +130,7 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
         << monitor->FiguresText().toStdString();
     // The strip chart of the gaps stands above the grid, as wide as it.
     EXPECT_EQ(monitor->GapChart().width(), monitor->Grid().width());
-    EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->Grid().geometry().top());
+    EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->GridView().geometry().top());
 }
 
 TEST_F(Monitor, TheAddressFieldsTooltipIsItsHostsFigures) {
