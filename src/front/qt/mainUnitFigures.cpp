@@ -119,6 +119,10 @@ QRect TmainForm::PlaceBeside(const QSize& size, int index, int leastHeight) cons
     input.HostRows = ScreenRect(rows.isNull() ? frame : rows);
     const QScreen* shown = screen();
     input.Work = ScreenRect(shown ? shown->availableGeometry() : frame);
+    // A pixel short at the right and bottom: at a fractional scaling the window's edges are
+    // rounded to the screen's pixels, and may round outwards.
+    input.Work.Right -= 1;
+    input.Work.Bottom -= 1;
     // The window's frame as the main window's: a window not yet shown has none of its own.
     const int frameWidth = frame.width() - width();
     const int frameHeight = frame.height() - height();
