@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QCursor>
 
@@ -131,6 +134,32 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
     // The strip chart of the gaps stands above the grid, as wide as it.
     EXPECT_EQ(monitor->GapChart().width(), monitor->Grid().width());
     EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->GridView().geometry().top());
+}
+
+TEST_F(Monitor, CellsFitTheWidestValueAndAShorterWindowScrollsToTheLastChannel) {
+    TmainForm& form = MakeForm(kHostAIni);
+    form.show();
+    TMonitorWindow* monitor = form.OpenMonitor(1);
+    ASSERT_NE(monitor, nullptr);
+    // "255" in the grid's font fits inside each cell's margins.
+    const TChannelGrid& grid = monitor->Grid();
+    const QFontMetrics metrics(grid.font());
+    EXPECT_GE(grid.Layout().TextRect().Width(), metrics.horizontalAdvance(QStringLiteral("255")));
+    EXPECT_GE(grid.Layout().TextRect().Height(), metrics.height());
+    // Opened inside the screen's available area.
+    const QRect work = form.screen()->availableGeometry();
+    EXPECT_TRUE(work.contains(monitor->frameGeometry())) << "monitor " << monitor->frameGeometry().x()
+                                                         << "," << monitor->frameGeometry().y();
+    // Made as short as it may be, the grid scrolls and the figures keep their room.
+    monitor->resize(monitor->width(), monitor->LeastHeight());
+    ASSERT_TRUE(PumpUntil([&] { return monitor->GridView().verticalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(monitor->height(), monitor->LeastHeight());
+    EXPECT_GE(monitor->GridView().viewport()->height(), 2 * grid.Layout().CellHeight());
+    monitor->ShowCell(511);
+    const QRect shown(-grid.pos(), monitor->GridView().viewport()->size());
+    EXPECT_GT(monitor->GridView().verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(shown.contains(grid.CellRect(511))) << "view top " << shown.top();
+    EXPECT_FALSE(shown.intersects(grid.CellRect(0)));
 }
 
 TEST_F(Monitor, TheAddressFieldsTooltipIsItsHostsFigures) {
