@@ -370,7 +370,10 @@ void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
             figuresBox = box;
         }
         if (shown.rfind("Gaps between frames", 0) == 0) captionBox = box;
-        if (shown.rfind("Left: the first universe", 0) == 0) legendBox = box;
+        // Side by side, or one below the other on a narrow screen.
+        if (shown.rfind("Left: the first universe", 0) == 0 || shown.rfind("Top: the first universe", 0) == 0) {
+            legendBox = box;
+        }
     }
     log.Check(figures.find(std::string("Host ") + letter + ": ") == 0 &&
                   figures.find("Frames sent ") != std::string::npos,

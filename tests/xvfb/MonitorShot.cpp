@@ -35,7 +35,8 @@ bool Grey(QRgb p) {
            std::abs(qBlue(p) - 128) <= 8;
 }
 int Level(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
-bool White(QRgb p) { return Level(p) >= 240; }
+// A cell at 255 is pure white; a window's own ground is lighter grey at most (239 to 245).
+bool White(QRgb p) { return Level(p) >= 250; }
 // A digit's pixel on a white cell, its smoothed edges included.
 bool Ink(QRgb p) { return Level(p) < 200; }
 
