@@ -100,11 +100,16 @@ void CheckMonitorScroll(HWND monitor, TCheckLog& log) {
               "made " + std::to_string(outer.bottom - outer.top) + " px high, the grid shows " +
                   std::to_string(after.ViewHeight) + " of its " + std::to_string(after.Layout.Height()) +
                   " px and scrolled " + std::to_string(after.Scroll) + " px");
-    const RECT cell = CellOnScreen(monitor, after, 511);
+    // The grid's last row: channel 512's of both universes side by side; stacked, the second
+    // universe's (the first one's lies halfway down).
+    const int last = after.Layout.Stacked() ? tess::TChannelMonitor::kCells - 1
+                                            : tess::TChannelMonitor::kChannels - 1;
+    const RECT cell = CellOnScreen(monitor, after, last);
     POINT viewTop{after.Left, after.Top};
     ::ClientToScreen(monitor, &viewTop);
     const RECT view{viewTop.x, viewTop.y, viewTop.x + after.Layout.Width(), viewTop.y + after.ViewHeight};
-    log.Check(Inside(cell, view), "channel 512 " + Box(cell) + " lies in the view " + Box(view));
+    log.Check(Inside(cell, view), std::string("channel 512 of universe ") + (after.Layout.Stacked() ? "2 " : "1 ") +
+                                      Box(cell) + " lies in the view " + Box(view));
     std::printf("CELL512 %ld %ld %ld %ld\n", cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
     std::printf("VIEWBOX %ld %ld %ld %ld\n", view.left, view.top, view.right - view.left, view.bottom - view.top);
 }

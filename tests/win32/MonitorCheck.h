@@ -27,8 +27,9 @@ RECT CellOnScreen(HWND monitor, const TMonitorGrid& grid, int cell);
 // font; prints CELLROW (the first and last cell of channels 17..32, a row the hosts keep at
 // 255) and MONITORBOX for the screenshot's checks.
 void CheckMonitorFit(HWND monitor, TCheckLog& log);
-// `monitor-scroll`: the operator makes the monitor shorter, and it scrolls to channel 512
-// and shows it whole in its view; prints CELL512 and VIEWBOX.
+// `monitor-scroll`: the operator makes the monitor shorter, and it scrolls to the grid's last
+// row, channel 512 (of universe 1 side by side, of universe 2 stacked), and shows it whole
+// in its view; prints CELL512 and VIEWBOX.
 void CheckMonitorScroll(HWND monitor, TCheckLog& log);
 
 }  // namespace wine
