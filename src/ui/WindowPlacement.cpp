@@ -1,5 +1,5 @@
 // Where the secondary windows (host monitors, the error report) open: beside the main
-// window, never over its host rows, on the main window's screen.
+// window, never over its host rows, inside the main window's screen's work area.
 #include "ui/WindowPlacement.h"
 
 #include <algorithm>
@@ -13,40 +13,53 @@ int Clamp(int from, int low, int high, int size) {
     return std::max(low, std::min(from, high - size));
 }
 
-TScreenPoint Base(const TPlacementInput& in) {
+struct TChoice {
+    TScreenRect Rect;
+    bool Shortened = false;
+};
+
+TChoice Base(const TPlacementInput& in, int width, int height) {
     const TScreenRect& work = in.Work;
-    // To the right, at the main window's top.
+    const auto at = [&](int x, int y, int h) { return TScreenRect{x, y, x + width, y + h}; };
     const int right = in.Main.Right + kPlacementGap;
-    if (right + in.Width <= work.Right) {
-        return {right, Clamp(in.Main.Top, work.Top, work.Bottom, in.Height)};
-    }
-    const int left = Clamp(in.Main.Left, work.Left, work.Right, in.Width);
-    // Below the whole main window.
+    const bool roomRight = right >= work.Left && right + width <= work.Right;
+    const int left = Clamp(in.Main.Left, work.Left, work.Right, width);
     const int belowMain = in.Main.Bottom + kPlacementGap;
-    if (belowMain + in.Height <= work.Bottom) return {left, belowMain};
-    // Below the host rows, partly past the screen's bottom if need be.
-    const int belowRows = in.HostRows.Bottom + kPlacementGap;
-    const int onScreen = std::min(kMinimumOnScreen, in.Height);
-    if (belowRows >= work.Top && belowRows + onScreen <= work.Bottom) return {left, belowRows};
-    return {Clamp(work.Right, work.Left, work.Right, in.Width),
-            Clamp(work.Bottom, work.Top, work.Bottom, in.Height)};
+    const int belowRows = std::max(work.Top, in.HostRows.Bottom + kPlacementGap);
+    // The whole window: to the right at the main window's top, moved up to fit.
+    if (roomRight && height <= work.Height()) {
+        return {at(right, Clamp(in.Main.Top, work.Top, work.Bottom, height), height)};
+    }
+    // Below the whole main window, then below the host rows.
+    if (belowMain >= work.Top && belowMain + height <= work.Bottom) return {at(left, belowMain, height)};
+    if (belowRows + height <= work.Bottom) return {at(left, belowRows, height)};
+    // A shorter window where the window may be shorter.
+    const int least = std::clamp(in.MinHeight, 1, height);
+    if (in.MinHeight > 0) {
+        if (roomRight) return {at(right, work.Top, std::min(height, work.Height())), true};
+        if (work.Bottom - belowRows >= least) return {at(left, belowRows, work.Bottom - belowRows), true};
+    }
+    // The work area's bottom-right corner.
+    const int shown = std::min(height, work.Height());
+    return {at(Clamp(work.Right, work.Left, work.Right, width), work.Bottom - shown, shown),
+            shown < height};
 }
 
 }  // namespace
 
-TScreenPoint PlaceBesideMain(const TPlacementInput& input) {
-    const TScreenPoint base = Base(input);
-    if (input.Index <= 0) return base;
-    // The steps that keep the window on the screen; one placed partly past the bottom
-    // steps while kMinimumOnScreen of it stays on the screen.
-    const int roomX = std::max(0, input.Work.Right - (base.X + input.Width));
-    const int bottom = base.Y + input.Height <= input.Work.Bottom
-                           ? base.Y + input.Height
-                           : base.Y + std::min(kMinimumOnScreen, input.Height);
-    const int roomY = std::max(0, input.Work.Bottom - bottom);
+TScreenRect PlaceBesideMain(const TPlacementInput& input) {
+    const int width = std::min(input.Width, input.Work.Width());
+    const TChoice base = Base(input, width, input.Height);
+    if (input.Index <= 0) return base.Rect;
+    const TScreenRect& r = base.Rect;
+    const int least = std::clamp(input.MinHeight, 1, input.Height);
+    const int roomX = std::max(0, input.Work.Right - r.Right);
+    // A shortened window keeps its bottom and gives up height; a whole one needs room below.
+    const int roomY = base.Shortened ? std::max(0, r.Height() - least)
+                                     : std::max(0, input.Work.Bottom - r.Bottom);
     const int steps = std::min(roomX, roomY) / kCascadeStep + 1;
-    const int step = input.Index % steps;
-    return {base.X + step * kCascadeStep, base.Y + step * kCascadeStep};
+    const int move = (input.Index % steps) * kCascadeStep;
+    return {r.Left + move, r.Top + move, r.Right + move, base.Shortened ? r.Bottom : r.Bottom + move};
 }
 
 }  // namespace tess

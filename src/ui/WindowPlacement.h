@@ -29,19 +29,24 @@ struct TPlacementInput {
     int Width = 0;         // the window to place
     int Height = 0;
     int Index = 0;         // how many of its kind are open already (0: the first)
+    // The least height the window can be given (a monitor's grid scrolls in what is left of
+    // it); 0: the window keeps its height.
+    int MinHeight = 0;
 };
 
 // The gap to the main window and the cascade step from one window to the next.
 inline constexpr int kPlacementGap = 8;
 inline constexpr int kCascadeStep = 24;
-// Placed below the host rows, at least this much of the window stays on the screen.
-inline constexpr int kMinimumOnScreen = 120;
 
-// The top-left corner for the window: to the right of the main window where the screen has
-// room; else below the main window where it fits whole; else just below the host rows (over
-// the rest of the main window) while kMinimumOnScreen of it stays on the screen; else the
-// screen's bottom-right corner. Each further window of the kind steps kCascadeStep right and
-// down from there, starting over where a step would leave the screen.
-TScreenPoint PlaceBesideMain(const TPlacementInput& input);
+// The window's rectangle, always inside the work area. The first place where the whole window
+// fits: to the right of the main window, else below it, else just below the host rows (over
+// the rest of the main window). Where none fits a window that may be shorter (MinHeight) is
+// made shorter: to the right at the work area's top, as high as the work area; else below the
+// host rows down to the work area's bottom; else in the work area's bottom-right corner, at
+// most as high as it.
+// A window wider or higher than the work area is cut to it. Each further window of the kind
+// steps kCascadeStep right and down from there (a shortened one shortens by the step, down
+// to MinHeight), starting over where a step would leave the work area.
+TScreenRect PlaceBesideMain(const TPlacementInput& input);
 
 }  // namespace tess

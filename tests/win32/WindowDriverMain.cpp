@@ -47,6 +47,7 @@
 #include "IconCheck.h"
 #include "DriverPhases.h"
 #include "LayoutCheck.h"
+#include "MonitorCheck.h"
 #include "WindowProbe.h"
 #include "app/MainFormControls.h"
 #include "app/Lifecycle.h"
@@ -369,7 +370,10 @@ void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
             figuresBox = box;
         }
         if (shown.rfind("Gaps between frames", 0) == 0) captionBox = box;
-        if (shown.rfind("Left: the first universe", 0) == 0) legendBox = box;
+        // Side by side, or one below the other on a narrow screen.
+        if (shown.rfind("Left: the first universe", 0) == 0 || shown.rfind("Top: the first universe", 0) == 0) {
+            legendBox = box;
+        }
     }
     log.Check(figures.find(std::string("Host ") + letter + ": ") == 0 &&
                   figures.find("Frames sent ") != std::string::npos,
@@ -400,17 +404,16 @@ void Monitor(const TWindowProbe& probe, char letter, TCheckLog& log) {
     log.Check(count == 1 && ::IsWindow(monitor), "opening it again keeps the one window");
     // Two refreshes, so the cells show the frame.
     ::Sleep(300);
+    const wine::TMonitorGrid grid = wine::MonitorGrid(monitor);
     for (int cell = 0; cell < 2; ++cell) {
-        const RECT cellBox = tess::win32::TMonitorForm::CellRect(cell, gridTop);
+        const RECT cellBox = wine::CellOnScreen(monitor, grid, cell);
         // The inner area, without the one-pixel frame at the top and left.
-        POINT corner{cellBox.left + 1, cellBox.top + 1};
-        ::ClientToScreen(monitor, &corner);
-        std::printf("CELLBOX %d %ld %ld %ld %ld\n", cell + 1, corner.x, corner.y,
+        std::printf("CELLBOX %d %ld %ld %ld %ld\n", cell + 1, cellBox.left + 1, cellBox.top + 1,
                     cellBox.right - cellBox.left - 1, cellBox.bottom - cellBox.top - 1);
     }
     // The strip chart: between its caption and the legend, inside its one-pixel frame.
     std::printf("CHARTBOX %ld %ld %ld %ld\n", captionBox.left + 1, captionBox.bottom + 3,
-                static_cast<long>(tess::win32::TMonitorForm::kGridWidth - 2),
+                static_cast<long>(grid.Layout.Width() - 2),
                 legendBox.top - captionBox.bottom - 12);
 }
 
@@ -501,6 +504,15 @@ int main(int argc, char** argv) {
         Tooltip(probe, argv[2][0], log);
     } else if (command == "monitor" && argc == 3 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
         Monitor(probe, argv[2][0], log);
+    } else if ((command == "monitor-fit" || command == "monitor-scroll") && argc == 3 &&
+               argv[2][0] >= 'A' && argv[2][0] <= 'D') {
+        // On a monitor the "monitor" command opened.
+        const std::string title = std::string("Monitor host ") + argv[2][0];
+        HWND monitor = ::FindWindowA(tess::win32::kMonitorWindowClass, title.c_str());
+        if (log.Check(monitor && ::IsWindowVisible(monitor), "\"" + title + "\" is open")) {
+            if (command == "monitor-fit") wine::CheckMonitorFit(monitor, log);
+            else wine::CheckMonitorScroll(monitor, log);
+        }
     } else if (command == "logview" &&
                wine::LogViewCommand(probe, std::vector<std::string>(argv + 2, argv + argc), dpi, log)) {
     } else if (command == "phase" && (argc == 5 || argc == 6)) {

@@ -94,8 +94,13 @@ int main(int argc, char** argv) {
         std::ofstream out(options.TextsOut, std::ios::trunc);
         for (int u = 0; u < 8; ++u) {
             texts[u] = e2e::UniverseText(u + 1, 512);
-            // Universe 1 starts full then empty: the monitor's screenshot looks for both.
+            // Universe 1 starts full then empty: the monitor's screenshot looks for both; its
+            // channels 17 to 32 are all full, a row of the widest values.
             if (u == 0) texts[u].replace(0, 4, "FF00");
+            if (u == 0) texts[u].replace(32, 32, std::string(32, 'F'));
+            // Universe 2's channels 496 to 511 full: host A's frame carries it one byte on,
+            // so they fill the monitor grid's last row, which a scrolled monitor shows.
+            if (u == 1) texts[u].replace(990, 32, std::string(32, 'F'));
             out << texts[u] << '\n';
         }
         if (!out) Usage("cannot write " + options.TextsOut);

@@ -3,38 +3,47 @@
 //   xvfb-monitor-shot cells IMAGE LEFT TOP WIDTH HEIGHT
 //   xvfb-monitor-shot tooltip IMAGE MOUSE_X MOUSE_Y
 //   xvfb-monitor-shot chart IMAGE LEFT TOP WIDTH HEIGHT
+//   xvfb-monitor-shot row255 IMAGE LEFT TOP WIDTH HEIGHT [last]
 //
-// cells: in the monitor's rectangle, finds the grid's top edge (a grey run as wide as a
-// universe's 16 cells) and checks that the first cell is full (white inside) and the second
-// empty (black inside). tooltip: finds the tooltip's light box below and right of the mouse
+// cells: in the monitor's rectangle, finds the grid's top edge (a grey run of 16 cells at
+// least; each cell's size from the next frame lines) and checks that the first cell is full
+// (white inside) and the second empty (black inside). tooltip: finds the tooltip's light box below and right of the mouse
 // and counts its text lines; the figures of a TCP host are seven. chart: in the monitor's
 // rectangle, counts the gaps' strip chart's marks (green on time, red late) and finds its
-// tick line (a blue row over them); it shows a steady host when there are marks and the line. Exit
-// status: 0 the shot shows it, 1 it does not, 2 bad arguments or an unreadable image.
+// tick line (a blue row over them); it shows a steady host when there are marks and the line.
+// row255: finds the first (last: the lowest) row of 16 cells all at 255 and checks that each
+// cell's digits lie inside it, touching neither neighbour. Exit status: 0 the shot shows it, 1 it does not, 2 bad arguments or an unreadable image.
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The grid's geometry (TChannelGrid).
-constexpr int kCellWidth = 26;
-constexpr int kCellHeight = 14;
+// The grid is found by its frame lines (grey), so its cells' size, which follows the font and
+// the display's scaling, need not be known beforehand.
 constexpr int kColumns = 16;
+// The shortest grey run taken for a block's top edge: 16 cells of at least 14 pixels.
+constexpr int kLeastEdge = kColumns * 14;
 
 bool Grey(QRgb p) {
     return std::abs(qRed(p) - 128) <= 8 && std::abs(qGreen(p) - 128) <= 8 &&
            std::abs(qBlue(p) - 128) <= 8;
 }
 int Level(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
+// A cell at 255 is pure white; a window's own ground is lighter grey at most (239 to 245).
+bool White(QRgb p) { return Level(p) >= 250; }
+// A digit's pixel on a white cell, its smoothed edges included.
+bool Ink(QRgb p) { return Level(p) < 200; }
 
-// The four inner corners of the cell whose frame starts at x, y.
-bool CellIs(const QImage& image, int x, int y, bool full) {
-    const int xs[] = {x + 2, x + kCellWidth - 2};
-    const int ys[] = {y + 2, y + kCellHeight - 2};
+// The inner corners of the cell whose frame starts at x, y, `width` x `height`.
+bool CellIs(const QImage& image, int x, int y, int width, int height, bool full) {
+    const int xs[] = {x + 2, x + width - 2};
+    const int ys[] = {y + 2, y + height - 2};
     for (int px : xs)
         for (int py : ys) {
             const int level = Level(image.pixel(px, py));
@@ -43,22 +52,115 @@ bool CellIs(const QImage& image, int x, int y, bool full) {
     return true;
 }
 
+// The distance from x (or y) along the row (column) to the next grey pixel past the non-grey
+// ones, or 0 when there is none within `limit`.
+int ToNextGrey(const QImage& image, int x, int y, bool across, int limit) {
+    int step = 1;
+    const auto at = [&](int i) { return across ? image.pixel(x + i, y) : image.pixel(x, y + i); };
+    const int end = across ? image.width() - x : image.height() - y;
+    while (step < end && step < limit && Grey(at(step))) ++step;  // the frame line itself
+    while (step < end && step < limit && !Grey(at(step))) ++step;
+    return step < end && step < limit ? step : 0;
+}
+
 int Cells(const QImage& image, int left, int top, int width, int height) {
-    const int right = std::min(left + width, image.width()) - kColumns * kCellWidth;
-    const int bottom = std::min(top + height, image.height()) - kCellHeight;
+    const int right = std::min(left + width, image.width()) - kLeastEdge;
+    const int bottom = std::min(top + height, image.height()) - 8;
     for (int y = std::max(top, 0); y < bottom; ++y) {
         for (int x = std::max(left, 0); x < right; ++x) {
             bool edge = true;
-            for (int i = 0; i < kColumns * kCellWidth && edge; ++i) edge = Grey(image.pixel(x + i, y));
+            for (int i = 0; i < kLeastEdge && edge; ++i) edge = Grey(image.pixel(x + i, y));
             if (!edge) continue;
-            const bool first = CellIs(image, x, y, true);
-            const bool second = CellIs(image, x + kCellWidth, y, false);
-            std::printf("grid at %d,%d: channel 1 %s, channel 2 %s\n", x, y,
-                        first ? "full" : "not full", second ? "empty" : "not empty");
+            // The cell's size: to the next frame line across and down.
+            const int cellWidth = ToNextGrey(image, x, y + 2, true, 200);
+            const int cellHeight = ToNextGrey(image, x + 2, y, false, 200);
+            if (cellWidth < 8 || cellHeight < 8) continue;
+            const bool first = CellIs(image, x, y, cellWidth, cellHeight, true);
+            const bool second = CellIs(image, x + cellWidth, y, cellWidth, cellHeight, false);
+            std::printf("grid at %d,%d, cells %dx%d: channel 1 %s, channel 2 %s\n", x, y, cellWidth,
+                        cellHeight, first ? "full" : "not full", second ? "empty" : "not empty");
             return first && second ? 0 : 1;
         }
     }
     std::printf("no grid found in %d,%d %dx%d\n", left, top, width, height);
+    return 1;
+}
+
+// A row of 16 cells all at 255: white between grey frame lines. From the top (or, `last`, from
+// the bottom) of the box, the first pixel row where 16 white runs of about one width stand
+// between grey lines; then each cell's digits: dark pixels inside it that reach none of its
+// edges, with white between them and each frame line, so no value touches its neighbour.
+int Row255(const QImage& image, int left, int top, int width, int height, bool last) {
+    const int x0 = std::max(left, 0);
+    const int x1 = std::min(left + width, image.width());
+    const int y0 = std::max(top, 0);
+    const int y1 = std::min(top + height, image.height());
+    for (int i = 0; i < y1 - y0; ++i) {
+        const int y = last ? y1 - 1 - i : y0 + i;
+        // Runs along the row: [start, end) of white, each after a grey line.
+        std::vector<std::pair<int, int>> whites;
+        int x = x0;
+        while (x < x1) {
+            if (!Grey(image.pixel(x, y))) { ++x; continue; }
+            while (x < x1 && Grey(image.pixel(x, y))) ++x;
+            const int start = x;
+            while (x < x1 && White(image.pixel(x, y))) ++x;
+            // A row's last cell has no frame line of its own at its right.
+            const bool closed = x < x1 && Grey(image.pixel(x, y));
+            if ((closed || whites.size() == kColumns - 1) && x - start >= 6) {
+                // Not after the last cell's frame line: a new row of cells starts here.
+                if (!whites.empty() && start - whites.back().second > 3) whites.clear();
+                whites.push_back({start, x});
+            } else {
+                whites.clear();
+            }
+            if (whites.size() == kColumns) break;
+        }
+        if (whites.size() != kColumns) continue;
+        const int runWidth = whites[0].second - whites[0].first;
+        bool even = true;
+        for (const auto& run : whites) even = even && std::abs(run.second - run.first - runWidth) <= 2;
+        if (!even) continue;
+        // The cells' inner rows: up and down from y to the grey lines.
+        const int probe = whites[0].first + 1;
+        int innerTop = y, innerBottom = y;
+        // The column just inside the first cell's frame line is its margin: white from the
+        // frame line above to the next row's line, or to the grid's end.
+        while (innerTop - 1 >= y0 && White(image.pixel(probe, innerTop - 1))) --innerTop;
+        while (innerBottom + 1 < y1 && White(image.pixel(probe, innerBottom + 1))) ++innerBottom;
+        int failures = 0;
+        int digitsWidth = -1;
+        for (int c = 0; c < kColumns; ++c) {
+            const int l = whites[static_cast<std::size_t>(c)].first;
+            const int r = whites[static_cast<std::size_t>(c)].second;  // the next grey line
+            int dl = r, dr = l - 1, dt = innerBottom + 1, db = innerTop - 1, dark = 0;
+            for (int py = innerTop; py <= innerBottom; ++py)
+                for (int px = l; px < r; ++px)
+                    if (Ink(image.pixel(px, py))) {
+                        ++dark;
+                        dl = std::min(dl, px);
+                        dr = std::max(dr, px);
+                        dt = std::min(dt, py);
+                        db = std::max(db, py);
+                    }
+            // One clear column beside each frame line, one clear row above and below.
+            const bool clear = dark > 0 && dl > l && dr < r - 1 && dt > innerTop && db < innerBottom;
+            if (!clear) {
+                std::printf("cell %d at %d..%d: digits %d..%d x %d..%d (%d dark pixels) touch its edge\n", c + 1,
+                            l, r, dl, dr, dt, db, dark);
+                ++failures;
+            }
+            if (digitsWidth < 0) digitsWidth = dr - dl + 1;
+        }
+        std::printf("row of 16 cells at 255 at y %d..%d, x %d..%d, cells %d px inside, digits %d px "
+                    "wide: %s\n",
+                    innerTop, innerBottom, whites.front().first, whites.back().second, runWidth,
+                    digitsWidth, failures == 0 ? "every value clear of its neighbours" : "values touch");
+        std::printf("ROW %d %d %d %d\n", whites.front().first, innerTop, whites.back().second,
+                    innerBottom + 1);
+        return failures == 0 ? 0 : 1;
+    }
+    std::printf("no row of 16 cells at 255 in %d,%d %dx%d\n", left, top, width, height);
     return 1;
 }
 
@@ -142,6 +244,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "chart") == 0 && argc == 7)
         return Chart(image, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                      std::atoi(argv[6]));
+    if (std::strcmp(argv[1], "row255") == 0 && (argc == 7 || argc == 8))
+        return Row255(image, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]), argc == 8 && std::strcmp(argv[7], "last") == 0);
     if (std::strcmp(argv[1], "tooltip") == 0 && argc == 5)
         return ToolTip(image, std::atoi(argv[3]), std::atoi(argv[4]));
     return 2;

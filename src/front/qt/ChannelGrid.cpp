@@ -1,71 +1,68 @@
 // TChannelGrid: paints only the cells a refresh changed, so a steady frame costs no painting.
 #include "front/qt/ChannelGrid.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <array>
+#include <cmath>
 
 namespace {
 
-constexpr int kBlockWidth = TChannelGrid::kColumns * TChannelGrid::kCellWidth;
-constexpr int kBlockHeight = TChannelGrid::kRows * TChannelGrid::kCellHeight;
+QRect ToQRect(const tess::TCellRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 }  // namespace
 
-TChannelGrid::TChannelGrid(QWidget* parent) : QWidget(parent) {
-    setFixedSize(2 * kBlockWidth + kGap, kBlockHeight);
+TChannelGrid::TChannelGrid(int maxWidth, QWidget* parent) : QWidget(parent) {
+    const QFontMetrics metrics(font());
+    FLayout = tess::TChannelGridLayout::ForText(
+        metrics.horizontalAdvance(QString::fromLatin1(tess::TChannelGridLayout::kWidestValue)),
+        metrics.height(), maxWidth);
+    setFixedSize(FLayout.Width(), FLayout.Height());
     setAttribute(Qt::WA_OpaquePaintEvent);
+    DrawImages();
 }
 
-QRect TChannelGrid::CellRect(int cell) {
-    const int universe = cell / tess::TChannelMonitor::kChannels;
-    const int channel = cell % tess::TChannelMonitor::kChannels;
-    const int left = universe * (kBlockWidth + kGap) + (channel % kColumns) * kCellWidth;
-    const int top = (channel / kColumns) * kCellHeight;
-    return QRect(left, top, kCellWidth, kCellHeight);
-}
+QRect TChannelGrid::CellRect(int cell) const { return ToQRect(FLayout.CellRect(cell)); }
 
 void TChannelGrid::Show(std::span<const std::uint8_t> frame) {
     const std::vector<int>& changed = FModel.Update(frame);
     if (changed.size() > 64) {
-        update();  // one region is cheaper to gather than many
+        update();  // one region is cheaper to gather than many; Qt clips it to what is in view
         return;
     }
     for (int cell : changed) update(CellRect(cell));
 }
 
-const QImage& TChannelGrid::CellImage(std::uint8_t value) {
-    // The 256 looks of a cell, drawn once: a refresh then only copies pixels, which keeps a
-    // grid whose every cell changed far cheaper than drawing 1024 texts.
-    static const std::array<QImage, 256> images = [] {
-        std::array<QImage, 256> made;
-        QFont small;
-        small.setPixelSize(9);
-        for (int v = 0; v < 256; ++v) {
-            QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
-            const int shade = tess::TChannelMonitor::Shade(static_cast<std::uint8_t>(v));
-            image.fill(QColor(128, 128, 128));
-            QPainter painter(&image);
-            // The inner area is the level; the one-pixel grey frame parts the cells.
-            const QRect inner(1, 1, kCellWidth - 1, kCellHeight - 1);
-            painter.fillRect(inner, QColor(shade, shade, shade));
-            painter.setFont(small);
-            painter.setPen(shade >= 128 ? Qt::black : Qt::white);
-            painter.drawText(inner, Qt::AlignCenter, QString::number(v));
-            made[static_cast<std::size_t>(v)] = image;
-        }
-        return made;
-    }();
-    return images[value];
+void TChannelGrid::DrawImages() {
+    const qreal ratio = devicePixelRatioF();
+    const int width = FLayout.CellWidth();
+    const int height = FLayout.CellHeight();
+    const QRect text = ToQRect(FLayout.TextRect());
+    for (int v = 0; v < 256; ++v) {
+        QImage image(static_cast<int>(std::ceil(width * ratio)),
+                     static_cast<int>(std::ceil(height * ratio)), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        const int shade = tess::TChannelMonitor::Shade(static_cast<std::uint8_t>(v));
+        image.fill(QColor(128, 128, 128));
+        QPainter painter(&image);
+        // The inner area is the level; the one-pixel grey frame parts the cells.
+        painter.fillRect(QRect(1, 1, width - 1, height - 1), QColor(shade, shade, shade));
+        painter.setFont(font());
+        painter.setPen(shade >= 128 ? Qt::black : Qt::white);
+        painter.drawText(text, Qt::AlignCenter, QString::number(v));
+        FImages[static_cast<std::size_t>(v)] = image;
+    }
 }
 
 void TChannelGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().window());
+    // Only the cells in the part to paint: in a scrolled grid Qt gives the part in view.
     for (int cell = 0; cell < tess::TChannelMonitor::kCells; ++cell) {
+        if (!FLayout.CellVisible(cell, area.top(), area.height())) continue;
         const QRect box = CellRect(cell);
-        if (area.intersects(box)) painter.drawImage(box.topLeft(), CellImage(FModel.Value(cell)));
+        if (area.intersects(box)) painter.drawImage(box, FImages[FModel.Value(cell)]);
     }
 }

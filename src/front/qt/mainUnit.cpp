@@ -42,7 +42,7 @@ bool ValidHost(int host) { return host >= 1 && host <= 4; }
 TmainForm::TmainForm(TmainFormOptions options, QWidget* parent)
     : QWidget(parent),
       FOptions(std::move(options)),
-      FErrorBox(this, [this](const QSize& size) { return PlaceBeside(size, 0); }) {
+      FErrorBox(this, [this](const QSize& size) { return PlaceBeside(size, 0).topLeft(); }) {
     BuildControls();
     FServer = std::make_unique<tess::TServer>(*this, tess::TServerOptions(FOptions));
     ConnectControls();

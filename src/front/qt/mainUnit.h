@@ -64,8 +64,10 @@ public:
     // The monitors open now.
     std::vector<TMonitorWindow*> Monitors() const;
     // Where a secondary window of this size (without its frame) opens, the `index`-th of
-    // its kind: beside the window, clear of the host rows (ui/WindowPlacement.h).
-    QPoint PlaceBeside(const QSize& size, int index) const;
+    // its kind: its outer rectangle beside the window, clear of the host rows, inside the
+    // screen's available area (ui/WindowPlacement.h); a window that may be as low as
+    // `leastHeight` may come back shorter.
+    QRect PlaceBeside(const QSize& size, int index, int leastHeight = 0) const;
     // Host 1..4's address-field tooltip: the host's figures.
     QString AddressToolTip(int host) const;
 

@@ -88,9 +88,14 @@ TMonitorWindow* TmainForm::OpenMonitor(int host) {
         return open;
     }
     const int open = static_cast<int>(Monitors().size());
-    auto* monitor = new TMonitorWindow(*FServer, host, this);
-    monitor->adjustSize();
-    monitor->move(PlaceBeside(monitor->size(), open));
+    const QScreen* shown = screen();
+    const QRect work = shown ? shown->availableGeometry() : QRect();
+    // The frame as the main window's: a window not yet shown has none of its own.
+    const QSize frame = frameGeometry().size() - size();
+    auto* monitor = new TMonitorWindow(*FServer, host, work.isValid() ? work.width() - frame.width() : 0, this);
+    const QRect at = PlaceBeside(monitor->WholeSize(), open, monitor->LeastHeight());
+    monitor->resize(at.size() - frame);
+    monitor->move(at.topLeft());
     monitor->show();
     return monitor;
 }
@@ -99,7 +104,7 @@ namespace {
 tess::TScreenRect ScreenRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 }  // namespace
 
-QPoint TmainForm::PlaceBeside(const QSize& size, int index) const {
+QRect TmainForm::PlaceBeside(const QSize& size, int index, int leastHeight) const {
     tess::TPlacementInput input;
     const QRect frame = frameGeometry();
     input.Main = ScreenRect(frame);
@@ -114,12 +119,19 @@ QPoint TmainForm::PlaceBeside(const QSize& size, int index) const {
     input.HostRows = ScreenRect(rows.isNull() ? frame : rows);
     const QScreen* shown = screen();
     input.Work = ScreenRect(shown ? shown->availableGeometry() : frame);
+    // A pixel short at the right and bottom: at a fractional scaling the window's edges are
+    // rounded to the screen's pixels, and may round outwards.
+    input.Work.Right -= 1;
+    input.Work.Bottom -= 1;
     // The window's frame as the main window's: a window not yet shown has none of its own.
-    input.Width = size.width() + frame.width() - width();
-    input.Height = size.height() + frame.height() - height();
+    const int frameWidth = frame.width() - width();
+    const int frameHeight = frame.height() - height();
+    input.Width = size.width() + frameWidth;
+    input.Height = size.height() + frameHeight;
+    input.MinHeight = leastHeight > 0 ? leastHeight + frameHeight : 0;
     input.Index = index;
-    const tess::TScreenPoint at = tess::PlaceBesideMain(input);
-    return QPoint(at.X, at.Y);
+    const tess::TScreenRect at = tess::PlaceBesideMain(input);
+    return QRect(at.Left, at.Top, at.Width(), at.Height());
 }
 
 std::vector<TMonitorWindow*> TmainForm::Monitors() const {

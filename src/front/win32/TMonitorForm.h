@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/HostFiguresSnapshot.h"
+#include "ui/ChannelGridLayout.h"
 #include "ui/ChannelMonitor.h"
 
 namespace tess {
@@ -26,40 +27,31 @@ inline constexpr const char* kMonitorWindowClass = "TMonitorForm";
 // above it take the room their lines need in the window's font).
 inline constexpr const char* kMonitorGridTopProperty = "TessMonitorGridTop";
 
+// The window properties that tell the tests' driver how the grid is laid out: the size
+// "255" measures in the monitor's font (MAKELONG(width, height)), whether the universes stand
+// one below the other, the grid's left edge and how far it is scrolled (pixels).
+inline constexpr const char* kMonitorDigitsProperty = "TessMonitorDigits";
+inline constexpr const char* kMonitorStackedProperty = "TessMonitorStacked";
+inline constexpr const char* kMonitorGridLeftProperty = "TessMonitorGridLeft";
+inline constexpr const char* kMonitorScrollProperty = "TessMonitorGridScroll";
+
+// Where a monitor goes: given its outer size with the whole grid in view and the least
+// outer height it may have, the outer rectangle to give it (screen coordinates).
+using TPlaceMonitor = std::function<RECT(int width, int height, int leastHeight)>;
+
 // The window owns itself: it is created by Open and deleted when its window is destroyed
 // (closed by the operator or by the main window), so a closed monitor costs nothing.
 class TMonitorForm {
 public:
-    static constexpr int kColumns = 16;
-    static constexpr int kRows = 32;
-    static constexpr int kCellWidth = 26;
-    static constexpr int kCellHeight = 14;
-    static constexpr int kGap = 12;
-    static constexpr int kMargin = 8;
-    static constexpr int kGridLeft = kMargin;
-    static constexpr int kBlockWidth = kColumns * kCellWidth;
-    static constexpr int kGridWidth = 2 * kBlockWidth + kGap;
-    static constexpr int kGridHeight = kRows * kCellHeight;
     static constexpr UINT kRefreshMs = 100;
+    // The fewest rows of cells the grid keeps in view when the window is made shorter.
+    static constexpr int kLeastRows = 2;
 
-    // Cell 0..1023 of the grid (universe cell / 512, channel cell % 512 + 1) in the window's
-    // client coordinates, for a grid whose top is at `gridTop`.
-    static RECT CellRect(int cell, int gridTop) {
-        const int universe = cell / TChannelMonitor::kChannels;
-        const int channel = cell % TChannelMonitor::kChannels;
-        const int left =
-            kGridLeft + universe * (kBlockWidth + kGap) + (channel % kColumns) * kCellWidth;
-        const int top = gridTop + (channel / kColumns) * kCellHeight;
-        return RECT{left, top, left + kCellWidth, top + kCellHeight};
-    }
-
-    // The window's outer size, frame included.
-    static SIZE FrameSize(HFONT font);
-    // Opens host 1..4's monitor with its top-left corner at `at` (screen coordinates);
-    // `closed` runs when its window is destroyed. Returns the window, or nullptr when it
-    // could not be made.
+    // Opens host 1..4's monitor where `place` puts it, no wider than the work area of the
+    // owner's screen; `closed` runs when its window is destroyed. Returns the window, or
+    // nullptr when it could not be made.
     static HWND Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                     POINT at, std::function<void()> closed);
+                     const TPlaceMonitor& place, std::function<void()> closed);
 
     // Right after a tick: refreshes `monitor` (a window Open made) and paints it at once when
     // its refresh is due, so the drawing takes the time between two ticks. Returns whether
@@ -74,15 +66,23 @@ private:
     ~TMonitorForm();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
-    bool Create(HINSTANCE instance, HWND owner, HFONT font, POINT at);
+    bool Create(HINSTANCE instance, HWND owner, HFONT font, const TPlaceMonitor& place);
     void Refresh();
     void Paint();
-    // Places the figures, the chart with its caption, the legend and the grid below one
-    // another, each as high as its lines in the window's font, and sizes the window to them.
-    // Only grows: a shorter text keeps the room.
+    // Places the figures, the chart with its caption, the legend and the grid's view below
+    // one another, each as high as its lines in the window's font; the view takes the rest of
+    // the client area. Only grows the room above the grid: a shorter text keeps it.
     void LayOut(const std::string& figures);
+    // The grid's view after the window's size changed: its height, the scroll bar, the scroll.
+    void FitView();
+    void ScrollTo(int top);
+    void Scroll(int code);
     // The 256 looks of a cell, drawn once into the atlas; a refresh then only copies pixels.
     void DrawAtlas(HFONT font);
+    // Cell 0..1023 in the client area as the view shows it now.
+    RECT ShownCell(int cell) const;
+    // The outer size for a client area `height` high.
+    SIZE OuterSize(int height) const;
 
     TServer& FServer;
     int FHost;
@@ -93,12 +93,20 @@ private:
     HWND FFigures = nullptr;
     HWND FChartCaption = nullptr;
     HWND FLegend = nullptr;
+    HWND FScrollBar = nullptr;
     HFONT FFont = nullptr;
     std::string FFiguresText;
-    // The layout: the figures' room, the chart, the grid's top and the client width.
+    // The grid's cells, sized by "255" in the window's font, and the margins from the DPI.
+    TChannelGridLayout FGrid;
+    int FMargin = 8;
+    int FLine = 13;
+    int FMaxClientWidth = 0;
+    // The layout: the figures' room, the chart, the grid's view and the client width.
     SIZE FFiguresRoom{0, 0};
     RECT FChart{0, 0, 0, 0};
     int FGridTop = 0;
+    int FViewHeight = 0;
+    int FScrollTop = 0;
     int FClientWidth = 0;
     THostGapSamples FGaps;
     TChannelMonitor FModel;

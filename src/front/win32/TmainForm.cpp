@@ -50,7 +50,10 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     BuildControls();
     BuildFiguresTip();
     FErrorReport = std::make_unique<TErrorReportWindow>(
-        instance, FWindow, FFont, [this](int width, int height) { return PlaceBeside(width, height, 0); });
+        instance, FWindow, FFont, [this](int width, int height) {
+            const RECT at = PlaceBeside(width, height, 0);
+            return POINT{at.left, at.top};
+        });
 
     // Ticks and reply notices come as messages to this window, so every loop on the UI
     // thread serves them.

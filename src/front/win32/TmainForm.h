@@ -102,9 +102,11 @@ private:
     int HostOfControl(HWND control) const;
     bool OnContextMenu(HWND control, LPARAM at);
     void OpenMonitor(int host);
-    // Where a secondary window of this outer size opens, the `index`-th of its kind: beside
-    // the window, clear of the host rows (the rule of ui/WindowPlacement.h).
-    POINT PlaceBeside(int width, int height, int index) const;
+    // Where a secondary window of this outer size opens, the `index`-th of its kind: its
+    // outer rectangle beside the window, clear of the host rows, inside the screen's work
+    // area (the rule of ui/WindowPlacement.h); one that may be as low as `leastHeight` may
+    // come back shorter.
+    RECT PlaceBeside(int width, int height, int index, int leastHeight = 0) const;
     void CloseMonitors();
     static LRESULT CALLBACK EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l,
                                          UINT_PTR id, DWORD_PTR data);

@@ -237,13 +237,13 @@ void TmainForm::OpenMonitor(int host) {
     const std::size_t index = static_cast<std::size_t>(host - 1);
     int open = 0;
     for (HWND monitor : FMonitors) open += monitor && ::IsWindow(monitor) ? 1 : 0;
-    const SIZE size = TMonitorForm::FrameSize(FFont);
-    slot = TMonitorForm::Open(FInstance, FWindow, FFont, *FServer, host,
-                              PlaceBeside(size.cx, size.cy, open),
-                              [this, index] { FMonitors[index] = nullptr; });
+    slot = TMonitorForm::Open(
+        FInstance, FWindow, FFont, *FServer, host,
+        [this, open](int width, int height, int least) { return PlaceBeside(width, height, open, least); },
+        [this, index] { FMonitors[index] = nullptr; });
 }
 
-POINT TmainForm::PlaceBeside(int width, int height, int index) const {
+RECT TmainForm::PlaceBeside(int width, int height, int index, int leastHeight) const {
     TPlacementInput input;
     RECT main{};
     ::GetWindowRect(FWindow, &main);
@@ -267,8 +267,9 @@ POINT TmainForm::PlaceBeside(int width, int height, int index) const {
     input.Width = width;
     input.Height = height;
     input.Index = index;
-    const TScreenPoint at = PlaceBesideMain(input);
-    return POINT{at.X, at.Y};
+    input.MinHeight = leastHeight;
+    const TScreenRect at = PlaceBesideMain(input);
+    return RECT{at.Left, at.Top, at.Right, at.Bottom};
 }
 
 void TmainForm::CloseMonitors() {

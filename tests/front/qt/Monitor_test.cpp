@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QCursor>
 
@@ -117,7 +120,7 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
     QImage image(monitor->Grid().size(), QImage::Format_RGB32);
     const_cast<TChannelGrid&>(monitor->Grid()).render(&image);
     // Just inside each cell's frame, away from its value text.
-    const auto inside = [](int cell) { return TChannelGrid::CellRect(cell).topLeft() + QPoint(2, 2); };
+    const auto inside = [&](int cell) { return monitor->Grid().CellRect(cell).topLeft() + QPoint(2, 2); };
     EXPECT_EQ(image.pixelColor(inside(0)), QColor(255, 255, 255));
     EXPECT_EQ(image.pixelColor(inside(1)), QColor(0, 0, 0));
     EXPECT_EQ(image.pixelColor(inside(2)), QColor(128, 128, 128));
@@ -130,7 +133,33 @@ TEST_F(Monitor, TheGridShowsTheLastSealedFrameWithValuesAndLevelShades) {
         << monitor->FiguresText().toStdString();
     // The strip chart of the gaps stands above the grid, as wide as it.
     EXPECT_EQ(monitor->GapChart().width(), monitor->Grid().width());
-    EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->Grid().geometry().top());
+    EXPECT_LT(monitor->GapChart().geometry().bottom(), monitor->GridView().geometry().top());
+}
+
+TEST_F(Monitor, CellsFitTheWidestValueAndAShorterWindowScrollsToTheLastChannel) {
+    TmainForm& form = MakeForm(kHostAIni);
+    form.show();
+    TMonitorWindow* monitor = form.OpenMonitor(1);
+    ASSERT_NE(monitor, nullptr);
+    // "255" in the grid's font fits inside each cell's margins.
+    const TChannelGrid& grid = monitor->Grid();
+    const QFontMetrics metrics(grid.font());
+    EXPECT_GE(grid.Layout().TextRect().Width(), metrics.horizontalAdvance(QStringLiteral("255")));
+    EXPECT_GE(grid.Layout().TextRect().Height(), metrics.height());
+    // Opened inside the screen's available area.
+    const QRect work = form.screen()->availableGeometry();
+    EXPECT_TRUE(work.contains(monitor->frameGeometry())) << "monitor " << monitor->frameGeometry().x()
+                                                         << "," << monitor->frameGeometry().y();
+    // Made as short as it may be, the grid scrolls and the figures keep their room.
+    monitor->resize(monitor->width(), monitor->LeastHeight());
+    ASSERT_TRUE(PumpUntil([&] { return monitor->GridView().verticalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(monitor->height(), monitor->LeastHeight());
+    EXPECT_GE(monitor->GridView().viewport()->height(), 2 * grid.Layout().CellHeight());
+    monitor->ShowCell(511);
+    const QRect shown(-grid.pos(), monitor->GridView().viewport()->size());
+    EXPECT_GT(monitor->GridView().verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(shown.contains(grid.CellRect(511))) << "view top " << shown.top();
+    EXPECT_FALSE(shown.intersects(grid.CellRect(0)));
 }
 
 TEST_F(Monitor, TheAddressFieldsTooltipIsItsHostsFigures) {
