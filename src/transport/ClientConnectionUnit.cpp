@@ -99,7 +99,7 @@ void TClientConnectionThread::Execute() {
 }
 
 void TClientConnectionThread::DropFrame() {
-    std::lock_guard<std::mutex> guard(FLock);
+    std::lock_guard<tess::TInheritingMutex> guard(FLock);
     FHasData = false;
     FEvent.Reset();
 }
