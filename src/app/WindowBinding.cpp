@@ -1,15 +1,34 @@
 // TWindowBinding: settings to the window and back, and the host panel, by the controls table.
 #include "app/WindowBinding.h"
 
+#include <array>
 #include <cstddef>
+#include <span>
 
 namespace tess {
+
+namespace {
+
+// The window's controls, then the host rows' menu entries.
+std::array<std::span<const TControlSpec>, 2> BoundTables() {
+    return {MainFormControls(), HostMenuControls()};
+}
+
+// A menu choice always has one item checked: outside the items it is the first.
+int IndexFor(const TControlSpec& control, int index) {
+    const int valid = ItemIndexOrNone(index, control.Items.size());
+    return valid < 0 && control.Kind == TControlKind::MenuChoice ? 0 : valid;
+}
+
+}  // namespace
 
 void TWindowBinding::Apply(TControlAccess& window, const TSettings& settings) {
     TSettings values = Normalised(settings);
     window.MoveWindow({values.mainFormLeft, values.mainFormTop});
-    for (const TControlSpec& control : MainFormControls()) {
-        ToControl(window, control, SettingOf(values, control));
+    for (std::span<const TControlSpec> table : BoundTables()) {
+        for (const TControlSpec& control : table) {
+            ToControl(window, control, SettingOf(values, control));
+        }
     }
 }
 
@@ -17,8 +36,10 @@ void TWindowBinding::Gather(const TControlAccess& window, TSettings& settings) {
     const TWindowPosition position = window.WindowPosition();
     settings.mainFormLeft = position.Left;
     settings.mainFormTop = position.Top;
-    for (const TControlSpec& control : MainFormControls()) {
-        FromControl(window, control, SettingOf(settings, control));
+    for (std::span<const TControlSpec> table : BoundTables()) {
+        for (const TControlSpec& control : table) {
+            FromControl(window, control, SettingOf(settings, control));
+        }
     }
 }
 
@@ -60,12 +81,17 @@ void TWindowBinding::ToControl(TControlAccess& window, const TControlSpec& contr
             return;
         case TValueKind::ItemIndex:
             if (int* const* index = std::get_if<int*>(&value)) {
-                window.SetItemIndex(control, ItemIndexOrNone(**index, control.Items.size()));
+                window.SetItemIndex(control, IndexFor(control, **index));
             }
             return;
         case TValueKind::Text:
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
                 window.SetText(control, **text);
+            }
+            return;
+        case TValueKind::Number:
+            if (int* const* number = std::get_if<int*>(&value)) {
+                window.SetText(control, std::to_string(**number));
             }
             return;
     }
@@ -82,12 +108,18 @@ void TWindowBinding::FromControl(const TControlAccess& window, const TControlSpe
             return;
         case TValueKind::ItemIndex:
             if (int* const* index = std::get_if<int*>(&value)) {
-                **index = ItemIndexOrNone(window.ItemIndex(control), control.Items.size());
+                **index = IndexFor(control, window.ItemIndex(control));
             }
             return;
         case TValueKind::Text:
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
                 **text = window.Text(control);
+            }
+            return;
+        case TValueKind::Number:
+            // A text that is no number keeps the value.
+            if (int* const* number = std::get_if<int*>(&value)) {
+                **number = ReadIniInteger(window.Text(control), **number);
             }
             return;
     }
