@@ -8,16 +8,18 @@
 
 namespace bench {
 
-// Hosts A..D on DMX1-DMX2 .. DMX7-DMX8 over UDP; `enabled` picks the hosts that get frames.
+// Hosts A..D on DMX1-DMX2 .. DMX7-DMX8 over UDP (or TCP with `tcp`); `enabled` picks the
+// hosts that get frames.
 class BenchPanel : public THostPanel {
 public:
     std::array<bool, 4> enabled{false, false, false, false};
+    bool tcp = false;
     tess::THostPanelSnapshot ReadPanel() const override {
         tess::THostPanelSnapshot panel;
         panel.HostEnabled = enabled;
         panel.SourceIndex = {1, 2, 3, 4};
         panel.HostAddress = {"127.0.0.71", "127.0.0.72", "127.0.0.73", "127.0.0.74"};
-        panel.TcpChosen = false;
+        panel.TcpChosen = tcp;
         panel.TxtOut = false;
         return panel;
     }

@@ -1,4 +1,4 @@
-// One tick's work (texts, CarryData, sealing, optional UDP sends) beside a copy-and-sum baseline.
+// One tick's work (texts, CarryData, sealing; UDP, TCP or sACN hosts) beside a copy-and-sum baseline.
 #include <array>
 #include <cstdint>
 #include <random>
@@ -6,9 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "platform/Resolve.h"
 #include "platform/UdpSocket.h"
 #include "BenchPanel.h"
+#include "transport/LightingOutput.h"
 #include "transport/SendCycle.h"
 
 namespace {
@@ -76,6 +84,82 @@ void BM_TickWithFourUdpSends(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TickWithFourUdpSends);
+
+#ifndef _WIN32
+// Today's TCP tick: four workers, each connected to a loopback host that listens (the
+// kernel completes the connection; nobody reads). The tick's own cost is the hand-over.
+void BM_TickWithFourTcpHosts(benchmark::State& state) {
+    std::array<int, 4> listeners{};
+    std::uint16_t port = 0;
+    for (int h = 0; h < 4; ++h) {
+        listeners[h] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        local.sin_addr.s_addr = *tess::ParseDottedIpv4("127.0.0.7" + std::to_string(h + 1));
+        if (::bind(listeners[h], reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::listen(listeners[h], 8) != 0) {
+            state.SkipWithError("cannot listen on the loopback hosts");
+            return;
+        }
+        socklen_t size = sizeof local;
+        ::getsockname(listeners[h], reinterpret_cast<sockaddr*>(&local), &size);
+        port = ntohs(local.sin_port);
+    }
+    const tess::TUniverseTexts source = MakeTexts();
+    BenchPanel panel;
+    panel.enabled = {true, true, true, true};
+    panel.tcp = true;
+    NoCallback callback;
+    tess::TTransportSettings settings;
+    settings.PacketSize = kPacketSize;
+    settings.Port = port;
+    {
+        tess::TSendCycle cycle(
+            panel, callback, [&](tess::TUniverseTexts& texts) { texts = source; }, settings);
+        cycle.StartTransport();
+        for (auto _ : state) {
+            cycle.tmrSendTimer();
+            benchmark::DoNotOptimize(cycle.SendBuffers());
+        }
+    }
+    for (int fd : listeners) ::close(fd);
+}
+BENCHMARK(BM_TickWithFourTcpHosts)->UseRealTime();
+
+// The tick with all four hosts sent as sACN unicast, two 638-byte packets each, to
+// loopback receivers that never read.
+void BM_TickWithFourSacnHosts(benchmark::State& state) {
+    std::array<tess::UdpSocket, 4> hosts;
+    for (int h = 0; h < 4; ++h) {
+        const std::string address = "127.0.0.7" + std::to_string(h + 1);
+        if (!hosts[h].Open() || !hosts[h].Bind(5568, *tess::ParseDottedIpv4(address))) {
+            state.SkipWithError("cannot bind the loopback receivers");
+            return;
+        }
+    }
+    const tess::TUniverseTexts source = MakeTexts();
+    BenchPanel panel;
+    panel.enabled = {true, true, true, true};
+    panel.tcp = true;
+    NoCallback callback;
+    tess::TTransportSettings settings;
+    settings.PacketSize = kPacketSize;
+    for (int h = 0; h < 4; ++h) settings.Outputs[h] = {tess::TOutputProtocol::Sacn, 1 + 2 * h};
+    settings.SourceName = "Tessavirel Server on bench";
+    tess::TSendCycle cycle(
+        panel, callback, [&](tess::TUniverseTexts& texts) { texts = source; }, settings);
+    cycle.StartTransport();
+    for (auto _ : state) {
+        cycle.tmrSendTimer();
+        benchmark::DoNotOptimize(cycle.SendBuffers());
+    }
+    state.counters["packets"] = benchmark::Counter(
+        static_cast<double>(cycle.Lighting() ? cycle.Lighting()->PacketsSent() : 0),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TickWithFourSacnHosts);
+#endif
 
 // Baseline: copy the same texts and copy-and-sum the same frame bytes, nothing else.
 void BM_CopyAndSumBaseline(benchmark::State& state) {

@@ -13,11 +13,14 @@
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
+#include "app/OutputSettings.h"
 #include "app/PendingLog.h"
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
+#include "platform/NetworkInterfaces.h"
 #include "platform/SteadyClock.h"
+#include "transport/SacnCid.h"
 #include "transport/SendCycle.h"
 #include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
@@ -129,6 +132,13 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
 
     void Create();
     void Destroy();
+    // The hosts sent as sACN or Art-Net, the address to send from and the CID; what cannot
+    // be used goes into the start-up report.
+    void PrepareOutputs(TTransportSettings& transport);
+    void StartupMessage(const std::string& text) {
+        StartupMessages.push_back(text);
+        if (!IsTerminating()) Front.ShowStartupMessage(text);
+    }
     void Save();
 
     // THostPanel: the tick's view of the window.
@@ -175,6 +185,8 @@ struct TServer::TState : THostPanel, TClientConnectionThreadCallback, TLogThread
     TPendingLog PendingLog{static_cast<std::size_t>(kLogViewMaxLines)};
     // The numeric settings as loaded; the window values live in the front's controls.
     TSettings Settings;
+    // What [Outputs] gave this run.
+    TOutputPlan Outputs;
     // False when the settings could not be loaded: the file on disk is then kept as it is.
     bool SaveAllowed = true;
     TLinkIndicator Links;
@@ -240,6 +252,7 @@ void TServer::TState::Create() {
         transport.Port = Settings.Port;
         transport.portUDPClient = Settings.portUDPClient;
         transport.portUDPServer = Settings.portUDPServer;
+        PrepareOutputs(transport);
         SendCycle = std::make_unique<TSendCycle>(
             *this, *this,
             [this](TUniverseTexts& texts) {
@@ -281,6 +294,30 @@ void TServer::TState::Create() {
         // Start-up's report stands on its own: the first tick's fault is a new episode.
         Errors.TickSucceeded();
     }
+}
+
+void TServer::TState::PrepareOutputs(TTransportSettings& transport) {
+    Outputs = PlanOutputs(Settings);
+    for (const std::string& text : Outputs.Report) StartupMessage(text);
+    bool sacn = false;
+    for (std::size_t h = 0; h < Outputs.Hosts.size(); ++h) {
+        transport.Outputs[h] = Outputs.Hosts[h];
+        sacn = sacn || Outputs.Hosts[h].Protocol == TOutputProtocol::Sacn ||
+               Outputs.Hosts[h].Protocol == TOutputProtocol::SacnMulticast;
+    }
+    transport.SendFrom = Outputs.Interface;
+    transport.SendFromProbe = Options.SendFromProbe;
+    if (!Outputs.Interface.empty() &&
+        !(Options.SendFromProbe ? Options.SendFromProbe : IsLocalIPv4Address)(Outputs.Interface)) {
+        StartupMessage(TSendFromAddress(Outputs.Interface, [](const std::string&) {
+                           return false;
+                       }).MissingText());
+    }
+    if (!sacn) return;
+    const lighting::TCidResult cid = lighting::LoadOrMakeCid(lighting::CidPathBeside(Options.IniPath));
+    if (!cid.Problem.empty()) StartupMessage(cid.Problem);
+    transport.Cid = cid.Cid;
+    transport.SourceName = "Tessavirel Server on " + ComputerName();
 }
 
 void TServer::TState::Save() {
@@ -444,8 +481,11 @@ std::string TServer::HostFiguresText(int host) const {
     if (!ValidHost(host)) return {};
     const TState& state = *FState;
     const THostPanelSnapshot panel = state.Front.ReadPanel();
-    const TRunningTransport running =
+    TRunningTransport running =
         state.SendCycle ? state.SendCycle->Running(host) : TRunningTransport{};
+    TSettings saved = state.Settings;
+    state.Front.GatherSettings(saved);
+    running.ChoicesDiffer = OutputChoicesDiffer(saved, state.Outputs);
     return tess::HostFiguresText(static_cast<char>('A' + host - 1), running,
                                  {panel.HostAddress[host - 1], panel.TcpChosen},
                                  HostFigures(host));

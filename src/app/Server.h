@@ -67,6 +67,9 @@ struct TServerOptions {
     // the order with it). An exception thrown from it at a start-up step or at the save is
     // that step's failure; at the other shutdown steps it is ignored and the step runs.
     std::function<void(TServerStep)> StepHook;
+    // Tells whether a local address is on the computer (empty: the system's list); tests
+    // stand in for a card that comes and goes.
+    std::function<bool(const std::string&)> SendFromProbe;
 };
 
 class TServer {

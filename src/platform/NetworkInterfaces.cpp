@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 namespace tess {
 
@@ -24,11 +25,10 @@ std::vector<TNetworkInterface> ListIPv4Interfaces() {
     return list;
 }
 
-bool IsLocalIPv4Address(const std::string& address) {
-    for (const TNetworkInterface& card : ListIPv4Interfaces()) {
-        if (card.Address == address) return true;
-    }
-    return false;
+std::string ComputerName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
 }
 
 }  // namespace tess

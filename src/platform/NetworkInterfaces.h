@@ -14,7 +14,11 @@ struct TNetworkInterface {
 // Every IPv4 address on a card that is up, one entry per address, in the system's order.
 std::vector<TNetworkInterface> ListIPv4Interfaces();
 
-// Whether `address` (dotted IPv4) is on one of the computer's cards that is up now.
+// Whether `address` (dotted IPv4) is one of the computer's own now: a socket can be bound
+// to it. So every 127.x.y.z address counts while the loopback card is up.
 bool IsLocalIPv4Address(const std::string& address);
+
+// The computer's name as the system gives it ("localhost" when it gives none).
+std::string ComputerName();
 
 }  // namespace tess

@@ -53,11 +53,11 @@ std::vector<TNetworkInterface> ListIPv4Interfaces() {
     return list;
 }
 
-bool IsLocalIPv4Address(const std::string& address) {
-    for (const TNetworkInterface& card : ListIPv4Interfaces()) {
-        if (card.Address == address) return true;
-    }
-    return false;
+std::string ComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!::GetComputerNameW(name, &size) || size == 0) return "localhost";
+    return Narrow(name);
 }
 
 }  // namespace tess

@@ -30,6 +30,13 @@ bool TcpClient::TryConnect(Ipv4 address, std::uint16_t port, Clock::time_point d
 
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (FSocket < 0) return false;
+    if (FLocalAddress != 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = FLocalAddress;
+        if (::bind(FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            return FailedWith(errno);
+    }
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(port);

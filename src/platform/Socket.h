@@ -33,6 +33,10 @@ public:
 
     bool Connected() const { return FConnected; }
 
+    // The local address later connects bind to before they connect (network order; 0, the
+    // default: the system's choice).
+    void SetLocalAddress(Ipv4 address) { FLocalAddress = address; }
+
     // Why the last Connect, Write or ReadByte failed.
     enum class Failure { None, Refused, Unreachable, TimedOut, Closed, Other };
     Failure LastFailure() const { return FLastFailure; }
@@ -74,6 +78,7 @@ private:
     std::function<void()> FOnConnect;
     std::function<void()> FOnDisconnect;
     int FSocket = -1;
+    Ipv4 FLocalAddress = 0;
     bool FConnected = false;
     Failure FLastFailure = Failure::None;
     // Readable once Interrupt() ran; polled beside the socket by every wait.

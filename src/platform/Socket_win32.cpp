@@ -81,6 +81,13 @@ bool TcpClient::TryConnect(Ipv4 address, std::uint16_t port, Clock::time_point d
     }
     FSocket = KeepSocket(s);
     if (FSocket < 0) return false;
+    if (FLocalAddress != 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = FLocalAddress;
+        if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            return FailedWith(WSAGetLastError());
+    }
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(port);

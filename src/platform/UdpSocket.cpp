@@ -32,6 +32,23 @@ bool UdpSocket::Open() {
     return true;
 }
 
+bool UdpSocket::ForbidBroadcast() {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    int off = 0;
+    if (::setsockopt(FFd, SOL_SOCKET, SO_BROADCAST, &off, sizeof off) != 0) return Fail();
+    return true;
+}
+
+bool UdpSocket::SetMulticast(Ipv4 interfaceAddress, int ttl) {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    in_addr card{};
+    card.s_addr = interfaceAddress;
+    if (::setsockopt(FFd, IPPROTO_IP, IP_MULTICAST_IF, &card, sizeof card) != 0) return Fail();
+    const unsigned char hops = static_cast<unsigned char>(ttl);
+    if (::setsockopt(FFd, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops) != 0) return Fail();
+    return true;
+}
+
 bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
     if (!udp::CheckOpen(FFd, FErrno)) return false;
     sockaddr_in local{};

@@ -21,6 +21,11 @@ public:
 
     // Creates the socket and permits broadcast on it.
     bool Open();
+    // Turns off the broadcast permission Open gives (a socket that must never broadcast).
+    bool ForbidBroadcast();
+    // Multicast sent on this socket leaves through the card holding `interfaceAddress`
+    // (network order; 0: the system's choice), crossing at most `ttl` routers.
+    bool SetMulticast(Ipv4 interfaceAddress, int ttl);
     // Binds to `port` (0: any free port) on `address` (network order; 0: all local addresses).
     bool Bind(std::uint16_t port, Ipv4 address = 0);
     // Sends one datagram; true only when all `length` bytes went.

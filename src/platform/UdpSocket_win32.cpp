@@ -83,6 +83,29 @@ bool UdpSocket::Open() {
     return true;
 }
 
+bool UdpSocket::ForbidBroadcast() {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    BOOL off = FALSE;
+    if (::setsockopt(AsSocket(FFd), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&off),
+                     sizeof off) != 0)
+        return Fail();
+    return true;
+}
+
+bool UdpSocket::SetMulticast(Ipv4 interfaceAddress, int ttl) {
+    if (!udp::CheckOpen(FFd, FErrno)) return false;
+    in_addr card{};
+    card.s_addr = interfaceAddress;
+    if (::setsockopt(AsSocket(FFd), IPPROTO_IP, IP_MULTICAST_IF,
+                     reinterpret_cast<const char*>(&card), sizeof card) != 0)
+        return Fail();
+    const DWORD hops = static_cast<DWORD>(ttl);
+    if (::setsockopt(AsSocket(FFd), IPPROTO_IP, IP_MULTICAST_TTL,
+                     reinterpret_cast<const char*>(&hops), sizeof hops) != 0)
+        return Fail();
+    return true;
+}
+
 bool UdpSocket::Bind(std::uint16_t port, Ipv4 address) {
     if (!udp::CheckOpen(FFd, FErrno)) return false;
     sockaddr_in local{};

@@ -22,7 +22,8 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
                                                  const std::uint8_t* source,
                                                  tess::THostFigures* figures,
                                                  tess::SteadyClock clock,
-                                                 tess::HostLookup lookup)
+                                                 tess::HostLookup lookup,
+                                                 const tess::TSendFromAddress* sendFrom)
     : FPolicy(host, std::move(lookup)),
       FPort(port),
       FBuffer(ValidFrameSize(size) ? static_cast<std::size_t>(size) : 0),
@@ -31,7 +32,9 @@ TClientConnectionThread::TClientConnectionThread(const std::string& host, std::u
       FIndex(index),
       FSource(ValidFrameSize(size) ? source : nullptr),
       FFigures(figures),
-      FClock(std::move(clock)) {
+      FClock(std::move(clock)),
+      FSendFrom(sendFrom && sendFrom->Chosen() ? sendFrom : nullptr) {
+    if (FSendFrom) FClient.SetLocalAddress(FSendFrom->Address());
     tess::wire::PutLengthPrefix(FSize, FLengthPrefix);
     const std::string remote = host + ":" + std::to_string(port);
     FSendedLine = "Sended data to " + host;
@@ -81,11 +84,24 @@ void TClientConnectionThread::Execute() {
     while (!FTerminated.load()) {
         // Wait for a frame; connect, only for a frame that waits; take it; write; echo.
         if (!FEvent.WaitFor(kEventWaitMs)) continue;
+        if (FSendFrom && !FSendFrom->Present()) {
+            // Nothing leaves through another card: the frame is dropped, the connection
+            // through the lost address closed, and a connect waits for it to come back.
+            if (FClient.Connected()) FClient.Disconnect();
+            DropFrame();
+            continue;
+        }
         if (!FClient.Connected() && FrameWaiting()) Connect();
         if (!FClient.Connected() || !TakeFrame(frame)) continue;
         if (WriteFrame(frame)) TakeEcho(frame);
     }
     FClient.Disconnect();
+}
+
+void TClientConnectionThread::DropFrame() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FHasData = false;
+    FEvent.Reset();
 }
 
 bool TClientConnectionThread::FrameWaiting() {

@@ -12,6 +12,7 @@
 #include "platform/Socket.h"
 #include "platform/SteadyClock.h"
 #include "transport/ConnectionPolicy.h"
+#include "transport/SendFromAddress.h"
 #include "transport/THostFigures.h"
 #include "transport/TClientConnectionThreadCallback.h"
 #include "transport/WireFormat.h"
@@ -28,7 +29,8 @@ public:
                             TClientConnectionThreadCallback* callback, std::int32_t size,
                             std::int32_t index, const std::uint8_t* source,
                             tess::THostFigures* figures = nullptr,
-                            tess::SteadyClock clock = {}, tess::HostLookup lookup = {});
+                            tess::SteadyClock clock = {}, tess::HostLookup lookup = {},
+                            const tess::TSendFromAddress* sendFrom = nullptr);
     // Destroy: Stop(), waits for the worker to end, then frees.
     ~TClientConnectionThread();
     TClientConnectionThread(const TClientConnectionThread&) = delete;
@@ -51,6 +53,7 @@ private:
     // The loop: wait, connect, take, write, echo.
     void Execute();
     // Under FLock: whether a frame waits in the mailbox; resets FEvent when none does.
+    void DropFrame();
     bool FrameWaiting();
     // One connect attempt as the policy has it; silent when it fails.
     void Connect();
@@ -90,6 +93,9 @@ private:
     const std::uint8_t* FSource;
     tess::THostFigures* FFigures;
     tess::SteadyClock FClock;
+    // The address to send from (null: the system's choice): connects bind to it, and while
+    // it is not on the computer the connection is dropped and frames are not sent.
+    const tess::TSendFromAddress* FSendFrom;
     // When the frame in flight went out, for its round trip.
     tess::SteadyTime FSentAt{};
     std::atomic<bool> FTerminated{false};

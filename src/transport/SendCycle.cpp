@@ -9,6 +9,7 @@
 
 #include "platform/DayTime.h"
 #include "transport/ClientConnectionUnit.h"
+#include "transport/LightingOutput.h"
 #include "transport/UdpClient.h"
 #include "transport/UdpServer.h"
 
@@ -59,12 +60,16 @@ TSendCycle::TSendCycle(THostPanel& panel, TClientConnectionThreadCallback& callb
       FDayClock(dayClock ? std::move(dayClock) : DayClock(DayTimeMillisNow)) {
     // The send buffer must hold the frame, its checksum and the send time.
     FSettings.PacketSize = wire::SendPacketSize(FSettings.PacketSize);
+    FSendFrom = std::make_unique<TSendFromAddress>(
+        FSettings.SendFrom, FSettings.SendFromProbe,
+        [this](const std::string& line) { FPanel.AddLog(line); }, FClock);
 }
 
 TSendCycle::~TSendCycle() { StopTransport(); }
 
 void TSendCycle::tmrSendTimer() {
     FPanelNow = FPanel.ReadPanel();
+    FSendFrom->Check();
     if (FReader) FReader(FTexts);
 
     TSelections selections{};
@@ -93,6 +98,15 @@ void TSendCycle::tmrSendTimer() {
 void TSendCycle::SendBuffer(int host) {
     if (host < 1 || host > kHostCount) return;
 
+    if (FLighting && FLighting->Runs(host)) {
+        // Host A's second universe starts one byte later in its frame.
+        if (!FSendFrom->Present()) return;
+        FLighting->Send(host, FFrames[host - 1], host == 1 ? 513 : 512,
+                        FPanelNow.HostAddress[host - 1]);
+        if (FFigures) (*FFigures)[host - 1].FrameSent(SteadyMillis(Now()));
+        return;
+    }
+
     if (FPanelNow.TcpChosen) {
         if (FConnections.size() < static_cast<std::size_t>(host) || !FConnections[host - 1])
             throw std::runtime_error(kTransportChanged);
@@ -102,6 +116,11 @@ void TSendCycle::SendBuffer(int host) {
     }
 
     if (!fUDPClient) throw std::runtime_error(kTransportChanged);
+    if (!FSendFrom->Present()) return;
+    if (FSendFrom->Chosen() && FUdpEpoch != FSendFrom->Epoch()) {
+        fUDPClient->Activate(FSettings.portUDPClient, FSendFrom->Address());
+        FUdpEpoch = FSendFrom->Epoch();
+    }
     const std::size_t packetSize = FSettings.PacketSize;
     TSendBuffer& buffer = FSendBuffers[host - 1];
     wire::StampSendTime(buffer, packetSize, FDayClock());
@@ -131,9 +150,19 @@ void TSendCycle::StartTransport() {
     FPanelNow = FPanel.ReadPanel();
     FPanel.ResetLinkStates();
 
+    bool lighting = false;
+    for (const THostOutput& output : FSettings.Outputs)
+        lighting = lighting || output.Protocol != TOutputProtocol::WindowTransport;
+    if (lighting) {
+        FLighting = std::make_unique<TLightingOutput>(FSettings.Outputs, *FSendFrom,
+                                                      FSettings.Cid, FSettings.SourceName);
+    }
+
     if (!FPanelNow.TcpChosen) {
         auto client = std::make_unique<TUdpClient>();
+        // Bound to the address to send from on the first send that finds it there.
         client->Activate(FSettings.portUDPClient);
+        FUdpEpoch = ~std::uint64_t{0};
         auto server = std::make_unique<TUdpServer>();
         server->Activate(FSettings.portUDPServer);
         fUDPClient = std::move(client);
@@ -144,15 +173,22 @@ void TSendCycle::StartTransport() {
     const std::int32_t frameSize = wire::TcpFrameSize(FSettings.PacketSize);
     for (int host = 1; host <= kHostCount; ++host) {
         FTcpAddress[host - 1] = FPanelNow.HostAddress[host - 1];
+        if (FLighting && FLighting->Runs(host)) {
+            FConnections.push_back(nullptr);  // sent as sACN or Art-Net
+            continue;
+        }
         FConnections.push_back(std::make_unique<TClientConnectionThread>(
             FPanelNow.HostAddress[host - 1], FSettings.Port, &FCallback, frameSize, host,
             FSendBuffers[host - 1].data(), FFigures ? &(*FFigures)[host - 1] : nullptr,
-            FClock));
+            FClock, HostLookup{}, FSendFrom.get()));
     }
 }
 
 void TSendCycle::StopTransport() {
-    for (auto& connection : FConnections) connection->Stop();
+    if (FLighting) FLighting->Stop();  // the end of each sACN stream
+    FLighting.reset();
+    for (auto& connection : FConnections)
+        if (connection) connection->Stop();
     for (auto& connection : FConnections) connection.reset();
     FConnections.clear();
     fUDPClient.reset();
@@ -162,7 +198,17 @@ void TSendCycle::StopTransport() {
 TRunningTransport TSendCycle::Running(int host) const {
     TRunningTransport out;
     if (host < 1 || host > kHostCount) return out;
-    if (!FConnections.empty()) {
+    out.SendFrom = FSendFrom->Text();
+    out.SendFromMissing = !FSendFrom->Present();
+    if (FLighting && FLighting->Runs(host)) {
+        using K = TRunningTransport::TKind;
+        const THostOutput& output = FLighting->Host(host);
+        out.Kind = output.Protocol == TOutputProtocol::ArtNet ? K::ArtNet
+                   : output.Protocol == TOutputProtocol::SacnMulticast ? K::SacnMulticast
+                                                                       : K::Sacn;
+        out.FirstUniverse = output.FirstUniverse;
+        out.Address = FPanelNow.HostAddress[host - 1];
+    } else if (!FConnections.empty()) {
         out.Kind = TRunningTransport::TKind::Tcp;
         out.Address = FTcpAddress[host - 1];
     } else if (fUDPClient) {

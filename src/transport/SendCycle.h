@@ -15,6 +15,9 @@
 #include "platform/SteadyClock.h"
 
 #include "input/FrameAssembly.h"
+#include "app/OutputSettings.h"
+#include "transport/LightingPackets.h"
+#include "transport/SendFromAddress.h"
 #include "transport/THostFigures.h"
 #include "transport/THostPanel.h"
 #include "transport/TClientConnectionThreadCallback.h"
@@ -24,6 +27,7 @@ class TClientConnectionThread;
 
 namespace tess {
 
+class TLightingOutput;
 class TUdpClient;
 class TUdpServer;
 
@@ -35,6 +39,15 @@ struct TTransportSettings {
     std::uint16_t Port = 20000;
     std::uint16_t portUDPClient = 20001;
     std::uint16_t portUDPServer = 20002;
+    // The hosts sent as sACN or Art-Net instead of by the window's transport, and what
+    // their sACN carries.
+    std::array<THostOutput, kHostCount> Outputs{};
+    lighting::TCid Cid{};
+    std::string SourceName;
+    // The local address every output sends from; "" for the system's choice.
+    std::string SendFrom;
+    // Tells whether an address is on the computer (empty: the system's list).
+    TSendFromAddress::TProbe SendFromProbe;
 };
 
 // The four hosts' delivery figures, host A first.
@@ -83,6 +96,9 @@ public:
 
     const TFrameBuffers& Frames() const { return FFrames; }
     const std::array<TSendBuffer, kHostCount>& SendBuffers() const { return FSendBuffers; }
+    const TSendFromAddress& SendFrom() const { return *FSendFrom; }
+    // The sACN and Art-Net output while a transport runs, else null.
+    const TLightingOutput* Lighting() const { return FLighting.get(); }
     // The frame bytes of each send buffer (P, capped).
     std::size_t PacketSize() const { return FSettings.PacketSize; }
 
@@ -105,6 +121,10 @@ private:
     std::array<std::string, kHostCount> FTcpAddress;
     std::unique_ptr<TUdpClient> fUDPClient;
     std::unique_ptr<TUdpServer> fUDPServer;
+    std::unique_ptr<TSendFromAddress> FSendFrom;
+    std::unique_ptr<TLightingOutput> FLighting;
+    // The address-to-send-from epoch the UDP client was bound in (~0: not bound to it).
+    std::uint64_t FUdpEpoch = ~std::uint64_t{0};
     THostFiguresSet* FFigures;
     SteadyClock FClock;
     DayClock FDayClock;

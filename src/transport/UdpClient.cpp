@@ -7,10 +7,16 @@
 
 namespace tess {
 
-void TUdpClient::Activate(std::uint16_t port) {
+void TUdpClient::Activate(std::uint16_t port, Ipv4 local) {
     Deactivate();
     if (!FSocket.Open())
         throw std::runtime_error("Cannot open the UDP client socket: " + FSocket.LastError());
+    if (local != 0 && !FSocket.Bind(0, local)) {
+        const std::string error = FSocket.LastError();
+        FSocket.Close();
+        throw std::runtime_error("Cannot bind the UDP client socket to " + Ipv4ToText(local) +
+                                 ": " + error);
+    }
     FPort = port;
 }
 

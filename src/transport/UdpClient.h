@@ -14,7 +14,9 @@ class TUdpClient {
 public:
     // Opens the socket (broadcast permitted, any free local port) and sets the
     // destination port. Throws std::runtime_error when the socket cannot be opened.
-    void Activate(std::uint16_t port);
+    // With `local` (network order), the socket is bound to that local address, any port;
+    // throws when it cannot be.
+    void Activate(std::uint16_t port, Ipv4 local = 0);
     void Deactivate();
     bool Active() const { return FSocket.IsOpen(); }
     std::uint16_t Port() const { return FPort; }

@@ -24,12 +24,36 @@ std::string Since(std::int64_t ms) {
     return text;
 }
 
+bool IsLighting(TRunningTransport::TKind kind) {
+    using K = TRunningTransport::TKind;
+    return kind == K::Sacn || kind == K::SacnMulticast || kind == K::ArtNet;
+}
+
+std::string Dotted(std::int32_t group) {
+    return "239.255." + std::to_string((group >> 8) & 255) + "." + std::to_string(group & 255);
+}
+
+// "sACN universes 1 and 2 to 198.18.0.2, unicast; no acknowledgement in this protocol"
+std::string LightingHeading(const TRunningTransport& running) {
+    using K = TRunningTransport::TKind;
+    const std::int32_t first = running.FirstUniverse;
+    std::string text = running.Kind == K::ArtNet ? "Art-Net" : "sACN";
+    text += " universes " + std::to_string(first) + " and " + std::to_string(first + 1) + " to ";
+    if (running.Kind == K::SacnMulticast) {
+        text += Dotted(first) + " and " + Dotted(first + 1) + ", multicast";
+    } else {
+        text += running.Address + ", unicast";
+    }
+    return text + "; no acknowledgement in this protocol";
+}
+
 std::string Heading(char hostLetter, const TRunningTransport& running,
                     const THostPanelEndpoint& panel) {
     std::string text = "Host ";
     text += hostLetter;
     text += ": ";
     using K = TRunningTransport::TKind;
+    if (IsLighting(running.Kind)) return text + LightingHeading(running);
     if (running.Kind == K::None)
         return text + panel.Address + (panel.Tcp ? " (TCP)" : " (UDP)") + "; no transport runs";
     const bool tcp = running.Kind == K::Tcp;
@@ -54,10 +78,31 @@ std::string Heading(char hostLetter, const TRunningTransport& running,
 
 std::string HostFiguresText(char hostLetter, const TRunningTransport& running,
                             const THostPanelEndpoint& panel, const THostFiguresSnapshot& f) {
+    std::string heading = Heading(hostLetter, running, panel);
+    if (running.ChoicesDiffer) heading += "; the saved output choices are used from the next start";
+    heading += "\n";
+    if (!running.SendFrom.empty()) {
+        heading += "Sending from " + running.SendFrom +
+                   (running.SendFromMissing
+                        ? ": that address is not on this computer, so nothing is sent\n"
+                        : "\n");
+    }
+    if (IsLighting(running.Kind)) {
+        std::string text = heading + "Packets sent " + std::to_string(f.SentPerSecond * 2) +
+                           "/s (two universes a frame)\n";
+        if (f.Gaps == 0) {
+            text += "Gaps: none in the last 10 s";
+        } else {
+            text += "Gaps " + Millis(f.MedianGapUs) + " median, " + Millis(f.P99GapUs) +
+                    " p99, " + Millis(f.MaxGapUs) + " largest, " + std::to_string(f.LateGaps) +
+                    " late (10 s)";
+        }
+        return text;
+    }
     const bool tcp = running.Kind == TRunningTransport::TKind::None
                          ? panel.Tcp
                          : running.Kind == TRunningTransport::TKind::Tcp;
-    std::string text = Heading(hostLetter, running, panel) + "\n";
+    std::string text = heading;
     text += (tcp ? "Frames sent " : "Datagrams sent ") + std::to_string(f.SentPerSecond) +
             "/s, " + (tcp ? "acknowledged " : "replies ") + std::to_string(f.AckedPerSecond) +
             "/s\n";

@@ -52,13 +52,13 @@ TEST_F(SettingsOutputs, OneChangedValueWritesOnlyThatKeyInANewSection) {
     TSettings s = LoadSettings(FPath);
     s.OutputProtocol[2] = static_cast<int>(TOutputProtocol::ArtNet);
     SaveSettings(FPath, s);
-    EXPECT_EQ(ReadText(FPath), std::string(kDefaultHostsIni) + "[Outputs]\nProtocolC=Art-Net\n");
+    EXPECT_EQ(ReadText(FPath), std::string(kDefaultHostsIni) + "\n[Outputs]\nProtocolC=Art-Net\n");
     const TSettings back = LoadSettings(FPath);
     EXPECT_EQ(back.OutputProtocol, s.OutputProtocol);
     // Back to the default: the key stays, emptied, so the next start reads the default.
     s.OutputProtocol[2] = 0;
     SaveSettings(FPath, s);
-    EXPECT_EQ(ReadText(FPath), std::string(kDefaultHostsIni) + "[Outputs]\nProtocolC=\n");
+    EXPECT_EQ(ReadText(FPath), std::string(kDefaultHostsIni) + "\n[Outputs]\nProtocolC=\n");
     EXPECT_EQ(LoadSettings(FPath).OutputProtocol[2], 0);
 }
 
