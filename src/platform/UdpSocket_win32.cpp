@@ -4,6 +4,7 @@
 #include "platform/Winsock.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>  // IP_MULTICAST_IF, IP_MULTICAST_TTL
 #include <windows.h>
 
 #include <cerrno>
