@@ -64,6 +64,8 @@ void TLightingOutput::SendPacket(int host, std::size_t which, const std::uint8_t
         port = lighting::kSacnPort;
     }
     if (!FSocket.SendTo(destination, port, bytes, length)) {
+        // An address to send from that has just gone is no send fault: it is said once.
+        if (FSendFrom.Chosen() && !FSendFrom.LookNow()) return;
         throw std::runtime_error(std::string("Sending host ") + static_cast<char>('A' + h) +
                                  "'s " + std::string(OutputProtocolName(output.Protocol)) +
                                  " universe " + std::to_string(universe) + " to " +
@@ -97,6 +99,7 @@ void TLightingOutput::Send(int host, const TFrameBuffer& frame, std::size_t seco
                                               ? lighting::SacnMulticastGroup(universe)
                                               : unicast;
         SendPacket(host, which, slots, destination, false);
+        if (!FSendFrom.Present()) return;
     }
 }
 

@@ -126,7 +126,13 @@ void TSendCycle::SendBuffer(int host) {
     wire::StampSendTime(buffer, packetSize, FDayClock());
     const std::string& address = FPanelNow.HostAddress[host - 1];
     FPanel.AddLog(SendDataLines()[host - 1]);
-    fUDPClient->Send(address, buffer.data(), wire::DatagramSize(packetSize));
+    try {
+        fUDPClient->Send(address, buffer.data(), wire::DatagramSize(packetSize));
+    } catch (const std::runtime_error&) {
+        // An address to send from that has just gone is no send fault: it is said once.
+        if (FSendFrom->Chosen() && !FSendFrom->LookNow()) return;
+        throw;
+    }
     if (!FFigures) return;
     // The address a reply comes from, looked up only when the text changes.
     if (address != FUdpAddressText[host - 1]) {

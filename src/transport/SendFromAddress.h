@@ -32,6 +32,11 @@ public:
     // The UI thread, on each tick: looks again when the last look is kRecheckMs old.
     // True when sending may go on (no address chosen, or the chosen one is there).
     bool Check();
+    // The UI thread, after a send failed: looks at once; true while sending may go on.
+    bool LookNow() {
+        if (Chosen()) Look();
+        return Present();
+    }
     // Any thread: the last look's answer.
     bool Present() const { return FPresent.load(std::memory_order_relaxed); }
     // Counts the address's comings back: a socket bound before a later one binds anew.

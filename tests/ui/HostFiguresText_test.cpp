@@ -12,6 +12,57 @@ namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+TRunningTransport Running(TRunningTransport::TKind kind, const std::string& address) {
+    TRunningTransport running;
+    running.Kind = kind;
+    running.Address = address;
+    return running;
+}
+
+// sACN and Art-Net: what runs, the address to send from, and saved choices for the next start.
+TEST(HostFiguresTextTest, LightingHeadingsSayWhatRunsAndThatNothingAcknowledges) {
+    using K = TRunningTransport::TKind;
+    struct Case {
+        K kind;
+        std::int32_t first;
+        const char* sendFrom;
+        bool missing;
+        bool differ;
+        const char* lines;  // the heading and the line after it
+    };
+    const Case cases[] = {
+        {K::Sacn, 1, "", false, false,
+         "Host A: sACN universes 1 and 2 to 192.168.1.50, unicast; no acknowledgement in this "
+         "protocol\nPackets sent 0/s (two universes a frame)"},
+        {K::SacnMulticast, 257, "", false, false,
+         "Host A: sACN universes 257 and 258 to 239.255.1.1 and 239.255.1.2, multicast; no "
+         "acknowledgement in this protocol\nPackets sent"},
+        {K::ArtNet, 0, "198.18.0.1", false, false,
+         "Host A: Art-Net universes 0 and 1 to 192.168.1.50, unicast; no acknowledgement in this "
+         "protocol\nSending from 198.18.0.1\n"},
+        {K::Sacn, 5, "198.18.0.1", true, true,
+         "Host A: sACN universes 5 and 6 to 192.168.1.50, unicast; no acknowledgement in this "
+         "protocol; the saved output choices are used from the next start\nSending from "
+         "198.18.0.1: that address is not on this computer, so nothing is sent\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TRunningTransport running = Running(c.kind, "192.168.1.50");
+        running.FirstUniverse = c.first;
+        running.SendFrom = c.sendFrom;
+        running.SendFromMissing = c.missing;
+        running.ChoicesDiffer = c.differ;
+        const std::string text = HostFiguresText('A', running, {"192.168.1.50", true}, {});
+        EXPECT_EQ(text.rfind(c.lines, 0), 0u) << text;
+        EXPECT_EQ(text.find("Round trip"), std::string::npos);
+    }
+    // TCP too says the saved choices wait for the next start.
+    TRunningTransport tcp = Running(K::Tcp, "127.0.0.71");
+    tcp.ChoicesDiffer = true;
+    EXPECT_EQ(FirstLine(HostFiguresText('A', tcp, {"127.0.0.71", true}, {})),
+              "Host A: 127.0.0.71 (TCP); the saved output choices are used from the next start");
+}
+
 TEST(HostFiguresTextTest, TheHeadingNamesWhatRunsAndWhatThePanelWouldChange) {
     using K = TRunningTransport::TKind;
     struct Case {
@@ -20,17 +71,17 @@ TEST(HostFiguresTextTest, TheHeadingNamesWhatRunsAndWhatThePanelWouldChange) {
         const char* heading;
     };
     const Case cases[] = {
-        {{K::Tcp, "127.0.0.71"}, {"127.0.0.71", true}, "Host A: 127.0.0.71 (TCP)"},
-        {{K::Udp, "127.0.0.71"}, {"127.0.0.71", false}, "Host A: 127.0.0.71 (UDP)"},
-        {{K::Tcp, "127.0.0.71"}, {"127.0.0.72", true},
+        {Running(K::Tcp, "127.0.0.71"), {"127.0.0.71", true}, "Host A: 127.0.0.71 (TCP)"},
+        {Running(K::Udp, "127.0.0.71"), {"127.0.0.71", false}, "Host A: 127.0.0.71 (UDP)"},
+        {Running(K::Tcp, "127.0.0.71"), {"127.0.0.72", true},
          "Host A: TCP to 127.0.0.71; the new address is used from the next start"},
-        {{K::Tcp, "127.0.0.71"}, {"127.0.0.71", false},
+        {Running(K::Tcp, "127.0.0.71"), {"127.0.0.71", false},
          "Host A: TCP to 127.0.0.71; UDP is used from the next start"},
-        {{K::Tcp, "127.0.0.71"}, {"127.0.0.72", false},
+        {Running(K::Tcp, "127.0.0.71"), {"127.0.0.72", false},
          "Host A: TCP to 127.0.0.71; UDP and the new address are used from the next start"},
-        {{K::Udp, "127.0.0.71"}, {"127.0.0.71", true},
+        {Running(K::Udp, "127.0.0.71"), {"127.0.0.71", true},
          "Host A: UDP to 127.0.0.71; TCP is used from the next start"},
-        {{K::None, ""}, {"127.0.0.71", true}, "Host A: 127.0.0.71 (TCP); no transport runs"},
+        {Running(K::None, ""), {"127.0.0.71", true}, "Host A: 127.0.0.71 (TCP); no transport runs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);
@@ -44,7 +95,7 @@ TEST(HostFiguresTextTest, TheHeadingNamesWhatRunsAndWhatThePanelWouldChange) {
 
 TEST(HostFiguresTextTest, TheGapsLineHasMedianP99LargestAndLate) {
     THostFiguresSnapshot figures;
-    const TRunningTransport tcp{TRunningTransport::TKind::Tcp, "127.0.0.71"};
+    const TRunningTransport tcp = Running(TRunningTransport::TKind::Tcp, "127.0.0.71");
     const std::string none = HostFiguresText('B', tcp, {"127.0.0.71", true}, figures);
     EXPECT_NE(none.find("\nGaps: none in the last 10 s\n"), std::string::npos) << none;
     figures.Gaps = 500;
