@@ -136,13 +136,14 @@ top_two_shares() {
     awk -v all=$(($4 * $5)) '{ n = $1 + 0; if (n > a) { b = a; a = n } else if (n > b) b = n }
       END { if (all > 0) printf "%.3f %.3f\n", a / all, b / all }'
 }
-# Waits for the menu named $1 and checks its screenshot $2: one ground over half the box,
-# a highlighted row of a tenth or more.
+# Waits for the menu named $1 and checks its screenshot $2: the box in two colours but for
+# its text and edges (the ground, and a highlighted row of a twelfth or more; with two items
+# the row is half the box).
 menu_shot() {
   local box deadline shares
   deadline=$(($(now_ms) + 5000))
   until box=$(geometry "$1"); do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no menu '$1' within 5 s"
+    [ "$(now_ms)" -lt "$deadline" ] || { import -display "$display" -window root "$scratch/no-menu.png"; xwininfo -display "$display" -root -tree > "$scratch/tree.log"; fail "no menu '$1' within 5 s"; }
     sleep 0.1
   done
   sleep 0.3
@@ -150,7 +151,7 @@ menu_shot() {
   # shellcheck disable=SC2086
   shares=$(top_two_shares "$2" $box)
   echo "menu '$1' at $box: commonest colours' shares $shares (kept as $2)"
-  awk -v s="$shares" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.5 && v[2] > 0.08) }' ||
+  awk -v s="$shares" 'BEGIN { split(s, v, " "); exit !(v[1] + v[2] > 0.75 && v[2] > 0.08) }' ||
     fail "the screenshot of '$1' shows no menu with a highlighted item"
 }
 

@@ -41,6 +41,8 @@ void TmainForm::AddOutputEntries(QMenu* menu, int host, QAction* before) {
     const tess::TControlSpec* sendAs = &tess::SendAsControl(host - 1);
     auto* protocols = new QMenu(ToQString(sendAs->Caption), menu);
     protocols->setObjectName(ToQString(sendAs->Name));
+    // The popup's own window name (never shown), by which tools find it on screen.
+    protocols->setWindowTitle(protocols->title());
     auto* protocolGroup = new QActionGroup(protocols);
     const int chosen = FMenuValues.ItemIndex(*sendAs);
     for (std::size_t i = 0; i < sendAs->Items.size(); ++i) {
@@ -61,6 +63,7 @@ void TmainForm::AddOutputEntries(QMenu* menu, int host, QAction* before) {
     const tess::TControlSpec* sendFrom = &tess::SendFromControl();
     auto* cards = new QMenu(ToQString(sendFrom->Caption), menu);
     cards->setObjectName(ToQString(sendFrom->Name));
+    cards->setWindowTitle(cards->title());
     auto* cardGroup = new QActionGroup(cards);
     const std::string current = FMenuValues.Text(*sendFrom);
     int index = 0;
