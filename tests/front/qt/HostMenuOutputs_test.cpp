@@ -114,12 +114,16 @@ TEST_F(HostMenuOutputs, EveryRowOffersItsProtocolsUniversesAndSendFromAfterTheMo
 
 TEST_F(HostMenuOutputs, ChoicesPickedFromTheMenusAreSavedAtExitThroughTheBinding) {
     TmainForm& form = MakeForm(kOutputsIni);
+    const QString nextStart = QStringLiteral("the saved output choices are used from the next start");
+    EXPECT_FALSE(form.AddressToolTip(1).contains(nextStart)) << form.AddressToolTip(1).toStdString();
     QMenu* menu = RowMenu(*FForm, "EditClient", 'A');
     ASSERT_NE(menu, nullptr);
     QMenu* sendAs = Submenu(menu, QStringLiteral("SendAsA"));
     ASSERT_NE(sendAs, nullptr);
     sendAs->actions()[1]->trigger();  // sACN
     CloseMenus();
+    // The figures say so while the menu's choices differ from what runs.
+    EXPECT_TRUE(form.AddressToolTip(1).contains(nextStart)) << form.AddressToolTip(1).toStdString();
     // Checked from now on, one item only.
     menu = RowMenu(*FForm, "ComboBox", 'A');
     ASSERT_NE(menu, nullptr);
