@@ -100,6 +100,9 @@ const TControlSpec* FindControl(std::string_view name) {
     for (const TControlSpec& control : kControls) {
         if (control.Name == name) return &control;
     }
+    for (const TControlSpec& control : HostMenuControls()) {
+        if (control.Name == name) return &control;
+    }
     return nullptr;
 }
 

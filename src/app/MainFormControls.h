@@ -18,10 +18,14 @@ inline constexpr int kInterfaceFontPoints = 8;
 // The log view keeps this many of the newest lines.
 inline constexpr int kLogViewMaxLines = 20000;
 
-enum class TControlKind { Label, CheckBox, Edit, ComboBox, RadioButton, Memo };
+// MenuChoice and MenuEntry are no widgets but entries of the host rows' right-click menu
+// (HostMenuControls): a submenu of items one of which is checked, and an item that opens a
+// small dialog for a value. The window's own table holds widgets only.
+enum class TControlKind { Label, CheckBox, Edit, ComboBox, RadioButton, Memo, MenuChoice, MenuEntry };
 
-// The value a control carries for the settings and the host panel.
-enum class TValueKind { None, Checked, ItemIndex, Text };
+// The value a control carries for the settings and the host panel; Number: an integer
+// setting the control holds as its text.
+enum class TValueKind { None, Checked, ItemIndex, Text, Number };
 
 // The field of the host panel snapshot (THostPanelSnapshot) a control feeds; the per-host
 // ones at the control's Host.
@@ -65,7 +69,9 @@ constexpr int ItemIndexOrNone(int index, std::size_t itemCount) {
 }
 // Every control of the window, in creation (and tab) order.
 std::span<const TControlSpec> MainFormControls();
-// The control named `name`, or nullptr.
+// The entries of the host rows' right-click menu that hold settings (HostMenu.h).
+std::span<const TControlSpec> HostMenuControls();
+// The control or menu entry named `name`, or nullptr.
 const TControlSpec* FindControl(std::string_view name);
 
 }  // namespace tess

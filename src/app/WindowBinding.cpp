@@ -1,18 +1,37 @@
 // TWindowBinding: settings to the window and back, and the host panel, by the controls table.
 #include "app/WindowBinding.h"
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <utility>
 
 #include "app/DisplayText.h"
 
 namespace tess {
 
+namespace {
+
+// The window's controls, then the host rows' menu entries.
+std::array<std::span<const TControlSpec>, 2> BoundTables() {
+    return {MainFormControls(), HostMenuControls()};
+}
+
+// A menu choice always has one item checked: outside the items it is the first.
+int IndexFor(const TControlSpec& control, int index) {
+    const int valid = ItemIndexOrNone(index, control.Items.size());
+    return valid < 0 && control.Kind == TControlKind::MenuChoice ? 0 : valid;
+}
+
+}  // namespace
+
 void TWindowBinding::Apply(TControlAccess& window, const TSettings& settings) {
     TSettings values = Normalised(settings);
     window.MoveWindow({values.mainFormLeft, values.mainFormTop});
-    for (const TControlSpec& control : MainFormControls()) {
-        ToControl(window, control, SettingOf(values, control));
+    for (std::span<const TControlSpec> table : BoundTables()) {
+        for (const TControlSpec& control : table) {
+            ToControl(window, control, SettingOf(values, control));
+        }
     }
 }
 
@@ -20,8 +39,10 @@ void TWindowBinding::Gather(const TControlAccess& window, TSettings& settings) {
     const TWindowPosition position = window.WindowPosition();
     settings.mainFormLeft = position.Left;
     settings.mainFormTop = position.Top;
-    for (const TControlSpec& control : MainFormControls()) {
-        FromControl(window, control, SettingOf(settings, control));
+    for (std::span<const TControlSpec> table : BoundTables()) {
+        for (const TControlSpec& control : table) {
+            FromControl(window, control, SettingOf(settings, control));
+        }
     }
 }
 
@@ -63,7 +84,7 @@ void TWindowBinding::ToControl(TControlAccess& window, const TControlSpec& contr
             return;
         case TValueKind::ItemIndex:
             if (int* const* index = std::get_if<int*>(&value)) {
-                window.SetItemIndex(control, ItemIndexOrNone(**index, control.Items.size()));
+                window.SetItemIndex(control, IndexFor(control, **index));
             }
             return;
         case TValueKind::Text:
@@ -71,6 +92,11 @@ void TWindowBinding::ToControl(TControlAccess& window, const TControlSpec& contr
             // Windows-1252 characters.
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
                 window.SetText(control, DisplayText(**text));
+            }
+            return;
+        case TValueKind::Number:
+            if (int* const* number = std::get_if<int*>(&value)) {
+                window.SetText(control, std::to_string(**number));
             }
             return;
     }
@@ -87,7 +113,7 @@ void TWindowBinding::FromControl(const TControlAccess& window, const TControlSpe
             return;
         case TValueKind::ItemIndex:
             if (int* const* index = std::get_if<int*>(&value)) {
-                **index = ItemIndexOrNone(window.ItemIndex(control), control.Items.size());
+                **index = IndexFor(control, window.ItemIndex(control));
             }
             return;
         case TValueKind::Text:
@@ -97,6 +123,12 @@ void TWindowBinding::FromControl(const TControlAccess& window, const TControlSpe
             if (std::string* const* text = std::get_if<std::string*>(&value)) {
                 std::string shown = window.Text(control);
                 if (shown != DisplayText(**text)) **text = std::move(shown);
+            }
+            return;
+        case TValueKind::Number:
+            // A text that is no number keeps the value.
+            if (int* const* number = std::get_if<int*>(&value)) {
+                **number = ReadIniInteger(window.Text(control), **number);
             }
             return;
     }

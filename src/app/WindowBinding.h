@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/ControlAccess.h"
+#include "app/HostMenu.h"
 #include "app/HostPanelSnapshot.h"
 #include "app/MainFormControls.h"
 #include "app/Settings.h"
@@ -9,8 +10,9 @@
 
 namespace tess {
 
-// Every control whose entry names a setting or a host panel field is copied through the
-// front's accessor here, and nowhere else; so are the window's position and the rules of
+// Every control whose entry names a setting or a host panel field (the window's controls
+// and the host rows' menu entries, HostMenuControls) is copied through the front's accessor
+// here, and nowhere else; so are the window's position and the rules of
 // the values (Normalised, ItemIndexOrNone).
 class TWindowBinding {
 public:

@@ -4,7 +4,9 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "app/HostMenu.h"
 #include "app/MainFormControls.h"
 #include "app/WindowBinding.h"
 #include "common/BindingCases.h"
@@ -19,6 +21,7 @@ std::size_t AlternativeOf(TValueKind kind) {
         case TValueKind::Checked: return 1;
         case TValueKind::ItemIndex: return 2;
         case TValueKind::Text: return 3;
+        case TValueKind::Number: return 2;
     }
     return 0;
 }
@@ -26,7 +29,11 @@ std::size_t AlternativeOf(TValueKind kind) {
 TEST(WindowBinding, EveryBoundControlNamesASettingOrPanelFieldOfItsKind) {
     std::set<std::string> keys;
     std::set<std::pair<int, int>> fields;
-    for (const TControlSpec& control : MainFormControls()) {
+    std::set<int> ids;
+    std::vector<TControlSpec> bound(MainFormControls().begin(), MainFormControls().end());
+    bound.insert(bound.end(), HostMenuControls().begin(), HostMenuControls().end());
+    for (const TControlSpec& control : bound) {
+        EXPECT_TRUE(ids.insert(control.Id).second) << control.Id;
         SCOPED_TRACE(std::string(control.Name));
         TSettings settings;
         THostPanelSnapshot panel;
@@ -62,10 +69,12 @@ TEST(WindowBinding, EveryBoundControlNamesASettingOrPanelFieldOfItsKind) {
 TEST(WindowBinding, BindingCoversEveryControl) {
     const TSettings defaults;
     const TSettings every = test::WithEveryWindowValueChanged();
-    for (const TControlSpec& control : MainFormControls()) {
-        if (control.Key.empty()) continue;
-        EXPECT_NE(test::SettingText(every, control), test::SettingText(defaults, control))
-            << control.Name;
+    for (auto table : {MainFormControls(), HostMenuControls()}) {
+        for (const TControlSpec& control : table) {
+            if (control.Key.empty()) continue;
+            EXPECT_NE(test::SettingText(every, control), test::SettingText(defaults, control))
+                << control.Name;
+        }
     }
     EXPECT_NE(every.mainFormLeft, defaults.mainFormLeft);
     EXPECT_NE(every.mainFormTop, defaults.mainFormTop);

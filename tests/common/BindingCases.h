@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/HostMenu.h"
 #include "app/MainFormControls.h"
 #include "app/ServerFront.h"
 #include "app/Settings.h"
@@ -31,6 +32,10 @@ inline TSettings WithEveryWindowValueChanged() {
     s.ComboBox = {0, 7, 2, 6};
     s.CheckBox = {true, true, true, true};
     s.EditName = {"Truss L", "", "Front 2", "No Name A"};
+    // The host rows' menu entries.
+    s.OutputProtocol = {1, 2, 3, 1};
+    s.OutputUniverse = {11, 63998, 0, 32766};
+    s.OutputInterface = "127.0.0.9";
     return s;
 }
 
@@ -61,6 +66,15 @@ inline std::vector<TBindingCase> BindingCases() {
     TSettings none = outside;
     none.ComboBox = {-1, -1, -1, 7};
     cases.push_back({"selectors 8, -1 and 9 select nothing", outside, none});
+
+    // A menu choice has always one item checked: outside its items, the first.
+    TSettings protocols;
+    protocols.OutputProtocol = {4, -1, 3, 0};
+    protocols.OutputUniverse = {0, -5, 70000, 2147483647};
+    TSettings firstItem = protocols;
+    firstItem.OutputProtocol = {0, 0, 3, 0};
+    cases.push_back({"protocols 4 and -1 are the window's transport; any universe number kept",
+                     protocols, firstItem});
     return cases;
 }
 
@@ -86,6 +100,9 @@ inline void CheckBindingCases(TServerFront& front) {
         gathered.ComboBox = {5, 5, 5, 5};
         gathered.EditClient = {"x", "x", "x", "x"};
         gathered.EditName = {"x", "x", "x", "x"};
+        gathered.OutputProtocol = {2, 2, 2, 2};
+        gathered.OutputUniverse = {9, 9, 9, 9};
+        gathered.OutputInterface = "x";
         gathered.TCPRadioButton = !c.Gathered.TCPRadioButton;
         gathered.UDPRadioButton = !c.Gathered.UDPRadioButton;
         gathered.mainFormLeft = c.Gathered.mainFormLeft + 1;
@@ -97,10 +114,12 @@ inline void CheckBindingCases(TServerFront& front) {
         EXPECT_EQ(gathered.mainFormTop, c.Gathered.mainFormTop);
         EXPECT_EQ(gathered.TmrFriq, 7);
         EXPECT_EQ(gathered.Port, 9);
-        for (const TControlSpec& control : MainFormControls()) {
-            if (control.Key.empty()) continue;
-            EXPECT_EQ(SettingText(gathered, control), SettingText(c.Gathered, control))
-                << control.Name;
+        for (auto table : {MainFormControls(), HostMenuControls()}) {
+            for (const TControlSpec& control : table) {
+                if (control.Key.empty()) continue;
+                EXPECT_EQ(SettingText(gathered, control), SettingText(c.Gathered, control))
+                    << control.Name;
+            }
         }
 
         const THostPanelSnapshot panel = front.ReadPanel();

@@ -104,7 +104,16 @@ for u in range(1, 9):
     lines.append("".join("%02X" % ((i * (2 * u + 1) + u) % 256) for i in range(512)))
 open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
-"$publisher" --mode file --file "$work/universes.txt" --once || { fail "publisher"; exit 1; }
+# TESS_OLA_RUN runs the programs through another launcher (the Windows ones through wine,
+# olad-receives-wine.sh); there the regions last only while the publisher runs.
+run=(${TESS_OLA_RUN:-})
+if [ ${#run[@]} -eq 0 ]; then
+  "$publisher" --mode file --file "$work/universes.txt" --once || { fail "publisher"; exit 1; }
+else
+  "${run[@]}" "$publisher" --mode file --file "$work/universes.txt" --rate 10 --duration 120 \
+    >"$work/publisher.log" 2>&1 &
+  pids+=("$!")
+fi
 
 # The server: host A sACN 1 and 2 unicast from DMX1DMX2 (its second universe from byte 513),
 # host B sACN multicast 3 and 4 from ON OFF SET, host C Art-Net 7 and 8 from DMX3DMX4.
@@ -142,9 +151,9 @@ UniverseC=7
 Interface=198.18.0.1
 INI
 (cd "$work" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
-   exec "$work/bin/$(basename "$server")" >"$work/server.log" 2>&1) &
+   exec "${run[@]}" "$work/bin/$(basename "$server")" >"$work/server.log" 2>&1) &
 server_pid=$!
-sleep 3
+sleep "${TESS_OLA_SETTLE:-3}"
 
 # olad's values against the universes the texts and the selectors give.
 python3 - "$work/universes.txt" <<'PY' || status=1
@@ -168,7 +177,8 @@ sys.exit(1 if bad else 0)
 PY
 
 # The end: SIGTERM, then the termination packets.
-kill -TERM "$server_pid"
+# TESS_OLA_STOP closes the program as its operator would, where a signal does not.
+if [ -n "${TESS_OLA_STOP:-}" ]; then ${TESS_OLA_STOP} >/dev/null 2>&1; else kill -TERM "$server_pid"; fi
 wait "$server_pid" 2>/dev/null
 sleep 0.5
 kill -INT "$tshark_pid"
@@ -176,7 +186,7 @@ wait "$tshark_pid" 2>/dev/null
 
 cid=$(tr -d '\n' <"$work/bin/sacn-cid.txt" 2>/dev/null)
 [ -n "$cid" ] || fail "no sacn-cid.txt beside hosts.ini"
-python3 - "$work/capture.pcapng" "$cid" "$(hostname)" <<'PY' || status=1
+python3 - "$work/capture.pcapng" "$cid" "${TESS_OLA_HOSTNAME:-$(hostname)}" <<'PY' || status=1
 import subprocess, sys, collections
 capture, cid, host = sys.argv[1:4]
 TSHARK = ["tshark", "-r", capture, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE"]
@@ -230,6 +240,9 @@ for dst, uni, seq, length in art:
     arts[int(uni)].append(int(seq))
 if set(arts) != {7, 8}: bad.append("Art-Net universes %s" % sorted(arts))
 for uni, seqs in arts.items():
+    # A socket bound to its card (the Windows program under Wine) sends through the veth
+    # pair: captured leaving and arriving, each copy in order, as multicast is.
+    seqs = [q for i, q in enumerate(seqs) if i == 0 or q != seqs[i - 1]]
     for a, b in zip(seqs, seqs[1:]):
         if b != (a % 255) + 1: bad.append("Art-Net %d: sequence %d after %d" % (uni, b, a)); break
 for line in bad[:20]: print("FAIL: " + line)

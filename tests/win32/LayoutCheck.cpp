@@ -21,6 +21,8 @@ const char* ExpectedClass(TControlKind kind) {
         case TControlKind::Edit: return "Edit";
         case TControlKind::Memo: return "TLogView";
         case TControlKind::ComboBox: return "ComboBox";
+        case TControlKind::MenuChoice:
+        case TControlKind::MenuEntry: return "";  // entries of the row menu, no windows
     }
     return "";
 }
@@ -148,6 +150,8 @@ void CheckLayout(const TWindowProbe& probe, const tess::TSettings& settings, int
                 break;
             }
             case TControlKind::Label:
+            case TControlKind::MenuChoice:
+            case TControlKind::MenuEntry:
                 break;
         }
     }

@@ -23,6 +23,14 @@
 //   tess-window-driver icon EXE                     icon group 1 of EXE (no window needed)
 //   tess-window-driver menu NAME                    right-click on control NAME: its menu is
 //                                                   up, MENUBOX x y w h; "menu close" ends it
+//   tess-window-driver menu-keys KEY...             posts KEY (down up right left return escape)
+//                                                   to the menu on top; MENUBOX of the one on
+//                                                   top afterwards
+//   tess-window-driver universes LETTER TYPED,... FLAGS
+//                                                   host LETTER's "Universes for host X…" from
+//                                                   its row menu: each TYPED in turn, OK enabled
+//                                                   where FLAGS has 1; left up, DIALOGBOX
+//   tess-window-driver universes-take LETTER VALUE  VALUE typed and taken with OK
 //   tess-window-driver heights collapsed|expanded   the outer height and the log view's place:
 //                                                   CLIENTBOX and LOGBOX x y w h on screen
 //
@@ -43,6 +51,7 @@
 #include "CheckLog.h"
 #include "DriverLogView.h"
 #include "ContextMenuCheck.h"
+#include "OutputsCheck.h"
 #include "HeightCheck.h"
 #include "IconCheck.h"
 #include "DriverPhases.h"
@@ -496,6 +505,15 @@ int main(int argc, char** argv) {
         wine::CloseContextMenu(probe, log);
     } else if (command == "menu" && argc == 3) {
         wine::OpenContextMenu(probe, argv[2], log);
+    } else if (command == "menu-keys" && argc >= 3) {
+        wine::MenuKeys(std::vector<std::string>(argv + 2, argv + argc), log);
+    } else if (command == "universes" && argc == 5 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
+        std::vector<std::string> typed;
+        std::stringstream list(argv[3]);
+        for (std::string item; std::getline(list, item, ',');) typed.push_back(item);
+        wine::CheckUniversesDialog(probe, argv[2][0], typed, argv[4], log);
+    } else if (command == "universes-take" && argc == 4 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
+        wine::TakeUniverses(probe, argv[2][0], argv[3], log);
     } else if (command == "heights" && argc == 3) {
         wine::CheckHeights(probe, dpi, std::string(argv[2]) == "expanded", log);
     } else if (command == "report" && argc == 2) {

@@ -112,21 +112,32 @@ void TmainForm::SetChecked(const tess::TControlSpec& control, bool checked) {
     if (group) group->setExclusive(true);
 }
 
+namespace {
+bool InMenu(const tess::TControlSpec& control) {
+    return control.Kind == tess::TControlKind::MenuChoice ||
+           control.Kind == tess::TControlKind::MenuEntry;
+}
+}  // namespace
+
 int TmainForm::ItemIndex(const tess::TControlSpec& control) const {
+    if (InMenu(control)) return FMenuValues.ItemIndex(control);
     const auto* combo = qobject_cast<const QComboBox*>(Widget(control));
     return combo ? combo->currentIndex() : -1;
 }
 
 void TmainForm::SetItemIndex(const tess::TControlSpec& control, int index) {
+    if (InMenu(control)) return FMenuValues.SetItemIndex(control, index);
     if (auto* combo = qobject_cast<QComboBox*>(Widget(control))) combo->setCurrentIndex(index);
 }
 
 std::string TmainForm::Text(const tess::TControlSpec& control) const {
+    if (InMenu(control)) return FMenuValues.Text(control);
     const auto* edit = qobject_cast<const QLineEdit*>(Widget(control));
     return edit ? edit->text().toStdString() : std::string();
 }
 
 void TmainForm::SetText(const tess::TControlSpec& control, const std::string& text) {
+    if (InMenu(control)) return FMenuValues.SetText(control, text);
     if (auto* edit = qobject_cast<QLineEdit*>(Widget(control))) {
         edit->setText(QString::fromStdString(text));
     }

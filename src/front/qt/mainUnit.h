@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HostMenu.h"
 #include "app/Server.h"
 #include "app/ServerFront.h"
 #include "front/qt/ErrorReportBox.h"
@@ -21,6 +22,7 @@ class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QSocketNotifier;
 class QTimer;
@@ -70,6 +72,9 @@ public:
     QRect PlaceBeside(const QSize& size, int index, int leastHeight = 0) const;
     // Host 1..4's address-field tooltip: the host's figures.
     QString AddressToolTip(int host) const;
+    // Host 1..4's "Universes for host X…" dialog, opened from the row menu (not modal to
+    // the ticks; one at a time).
+    QWidget* UniversesDialog() const;
 
     // TControlAccess: a control's value by its entry in the controls table
     bool Checked(const tess::TControlSpec& control) const override;
@@ -113,6 +118,9 @@ private:
     bool ShowAddressToolTip(int host, const QPoint& globalPos);
     void RefreshToolTip();
     void ShowHostMenu(int host, QWidget* row, const QPoint& pos);
+    // Host 1..4's output entries of the row menu (mainUnitMenu.cpp), above `before`.
+    void AddOutputEntries(QMenu* menu, int host, QAction* before);
+    void OpenUniversesDialog(int host);
     void CloseMonitors();
 
     TmainFormOptions FOptions;
@@ -128,6 +136,8 @@ private:
     int FToolTipHost = 0;
     QPoint FToolTipPos;
 
+    // What the host rows' menu entries hold (HostMenuControls) between openings.
+    tess::THostMenuValues FMenuValues;
     // The widgets in the controls table's order.
     std::vector<QWidget*> FWidgets;
     std::array<QCheckBox*, kHosts> CheckBox{};

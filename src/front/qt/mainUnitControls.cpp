@@ -98,6 +98,10 @@ QWidget* MakeWidget(const tess::TControlSpec& control, QWidget* parent) {
             // Read-only, both scroll bars, no word wrap: a view that is only appended to.
             widget = new TLogView(tess::kLogViewMaxLines, parent);
             break;
+        case tess::TControlKind::MenuChoice:
+        case tess::TControlKind::MenuEntry:
+            // The host rows' menu builds these when it opens (mainUnitMenu.cpp).
+            return nullptr;
     }
     widget->setObjectName(ToQString(control.Name));
     widget->setGeometry(control.Left, control.Top, control.Width, control.Height);

@@ -74,6 +74,7 @@ void TmainForm::ShowHostMenu(int host, QWidget* row, const QPoint& pos) {
     connect(monitor, &QAction::triggered, this, [this, host] { OpenMonitor(host); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertAction(first, monitor);
+    AddOutputEntries(menu, host, first);
     if (first) menu->insertSeparator(first);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(row->mapToGlobal(pos));

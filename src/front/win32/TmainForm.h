@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "app/HostMenu.h"
 #include "app/ServerFront.h"
 #include "front/win32/TErrorReportWindow.h"
 #include "front/win32/TEventLoop.h"
@@ -28,6 +30,13 @@ inline constexpr UINT kRunLaterMessage = WM_APP + 1;
 // The command of "Monitor host X…" is kMonitorCommand + 1..4; other programs may post it as
 // a WM_COMMAND (lParam 0) to open host X's monitor.
 inline constexpr int kMonitorCommand = 0x7E00;
+// The row menu's output entries: "Send host X as" item i is kSendAsCommand + 4 * (X - 1) + i,
+// "Universes for host X…" kUniversesCommand + X (1..4), the "Send from" item i
+// kSendFromCommand + i.
+inline constexpr int kSendAsCommand = 0x7E20;
+inline constexpr int kUniversesCommand = 0x7E30;
+inline constexpr int kSendFromCommand = 0x7E40;
+inline constexpr int kSendFromCommandEnd = 0x7EFF;
 
 class TmainForm final : public TServerFront {
 public:
@@ -101,6 +110,10 @@ private:
     // Host 1..4 whose row `control` (or its text part) belongs to; 0 for none.
     int HostOfControl(HWND control) const;
     bool OnContextMenu(HWND control, LPARAM at);
+    // Host 1..4's output entries at the end of `menu` (submenus owned by it), and what a
+    // command chosen from them does; false for a command of none of them.
+    void AppendOutputEntries(HMENU menu, int host);
+    bool OnOutputCommand(int host, int command);
     void OpenMonitor(int host);
     // Where a secondary window of this outer size opens, the `index`-th of its kind: its
     // outer rectangle beside the window, clear of the host rows, inside the screen's work
@@ -131,6 +144,11 @@ private:
     std::wstring FTipTextW;
     std::array<HWND, 4> FMonitors{};
     std::size_t FNextMonitor = 0;  // the monitor offered a refresh first after the next tick
+
+    // What the host rows' menu entries hold (HostMenuControls) between openings, and the
+    // Send from items of the menu open now.
+    THostMenuValues FMenuValues;
+    std::vector<TSendFromItem> FSendFromItems;
 
     std::array<HWND, 4> FCheckBox{};
     std::array<HWND, 4> FEditClient{};

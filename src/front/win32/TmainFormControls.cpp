@@ -28,6 +28,8 @@ const char* ClassOf(TControlKind kind) {
         case TControlKind::Edit: return "EDIT";
         case TControlKind::Memo: return kLogViewClass;
         case TControlKind::ComboBox: return "COMBOBOX";
+        case TControlKind::MenuChoice:
+        case TControlKind::MenuEntry: return nullptr;  // entries of the host rows' menu
     }
     return "STATIC";
 }
@@ -49,6 +51,8 @@ DWORD StyleOf(const TControlSpec& entry) {
             // reads the selected item's index only.
             return style | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
                    CBS_HASSTRINGS;
+        case TControlKind::MenuChoice:
+        case TControlKind::MenuEntry: return 0;
     }
     return style;
 }
@@ -91,6 +95,7 @@ void TmainForm::BuildControls() {
     TLogView::RegisterWindowClass(FInstance);
     bool inRadioGroup = false;
     for (const TControlSpec& entry : MainFormControls()) {
+        if (!ClassOf(entry.Kind)) continue;
         DWORD style = StyleOf(entry);
         // Each radio pair is one group; every other control starts a group of its own.
         const bool radio = entry.Kind == TControlKind::RadioButton;
@@ -193,6 +198,12 @@ bool TmainForm::WantsHandCursor(HWND control) const {
     return false;
 }
 
+namespace {
+bool InMenu(const TControlSpec& control) {
+    return control.Kind == TControlKind::MenuChoice || control.Kind == TControlKind::MenuEntry;
+}
+}  // namespace
+
 bool TmainForm::Checked(const TControlSpec& control) const {
     return ButtonChecked(::GetDlgItem(FWindow, control.Id));
 }
@@ -203,11 +214,13 @@ void TmainForm::SetChecked(const TControlSpec& control, bool checked) {
 }
 
 int TmainForm::ItemIndex(const TControlSpec& control) const {
+    if (InMenu(control)) return FMenuValues.ItemIndex(control);
     // CB_ERR (nothing selected, or no combo box) is outside every item list.
     return static_cast<int>(::SendMessageA(::GetDlgItem(FWindow, control.Id), CB_GETCURSEL, 0, 0));
 }
 
 void TmainForm::SetItemIndex(const TControlSpec& control, int index) {
+    if (InMenu(control)) return FMenuValues.SetItemIndex(control, index);
     ::SendMessageA(::GetDlgItem(FWindow, control.Id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
@@ -215,6 +228,7 @@ void TmainForm::SetItemIndex(const TControlSpec& control, int index) {
 // Windows-1252 characters first), so they go through the wide calls, never the ANSI code
 // page, which would read UTF-8 as other characters.
 std::string TmainForm::Text(const TControlSpec& control) const {
+    if (InMenu(control)) return FMenuValues.Text(control);
     const HWND window = ::GetDlgItem(FWindow, control.Id);
     const int length = ::GetWindowTextLengthW(window);
     std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
@@ -229,6 +243,7 @@ std::string TmainForm::Text(const TControlSpec& control) const {
 }
 
 void TmainForm::SetText(const TControlSpec& control, const std::string& text) {
+    if (InMenu(control)) return FMenuValues.SetText(control, text);
     const int length = static_cast<int>(text.size());
     const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');

@@ -191,6 +191,7 @@ bool TmainForm::OnContextMenu(HWND control, LPARAM at) {
     const std::wstring item = std::wstring(L"Monitor host ") +
                               static_cast<wchar_t>(L'A' + host - 1) + L"\u2026";
     ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kMonitorCommand + host), item.c_str());
+    AppendOutputEntries(menu, host);
     const bool edit = IsEdit(control);
     if (edit) {
         // What the edit control's own menu offered that the fields need.
@@ -213,8 +214,10 @@ bool TmainForm::OnContextMenu(HWND control, LPARAM at) {
     }
     const int chosen = static_cast<int>(::TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, FWindow, nullptr));
+    // The submenus go with it.
     ::DestroyMenu(menu);
     if (chosen == kMonitorCommand + host) OpenMonitor(host);
+    else if (OnOutputCommand(host, chosen)) return true;
     else if (edit && chosen == kUndoCommand) ::SendMessageA(control, EM_UNDO, 0, 0);
     else if (edit && chosen == kCutCommand) ::SendMessageA(control, WM_CUT, 0, 0);
     else if (edit && chosen == kDeleteCommand) ::SendMessageA(control, WM_CLEAR, 0, 0);

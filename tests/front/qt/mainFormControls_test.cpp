@@ -119,6 +119,8 @@ TEST_F(Controls, EveryControlOfTheTableIsBuiltAsItSays) {
             case TControlKind::ComboBox: kind = "QComboBox"; break;
             case TControlKind::RadioButton: kind = "QRadioButton"; break;
             case TControlKind::Memo: kind = "TLogView"; break;
+            case TControlKind::MenuChoice:
+            case TControlKind::MenuEntry: kind = "(a menu entry)"; break;
         }
         EXPECT_STREQ(widget->metaObject()->className(), kind);
     }
