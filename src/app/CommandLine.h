@@ -16,6 +16,8 @@ struct TCommandLine {
     // The toolkit options that decide which display is used ("-platform", "-display").
     std::string Platform;
     std::string Display;
+    // Where the "-platform" value is in argv (0: not given).
+    int PlatformArgument = 0;
 };
 
 // Reads the arguments after the program name. Our own options are --version and --help

@@ -15,6 +15,7 @@
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
+#include "app/PlatformChoice.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/qt/PlatformStartGuard.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     // One server per user and computer, claimed before any file is read or written.
     tess::TServerLock oneServer;
     if (const std::optional<int> status = tess::ClaimOneServer(oneServer)) return *status;
+    // Of a platform list Qt gets only the platforms the program runs on, in their order.
+    tess::HandOverPlatforms(argc, argv);
     std::optional<TPlatformStartGuard> platformGuard(std::in_place);
     QApplication app(argc, argv);
     platformGuard.reset();
