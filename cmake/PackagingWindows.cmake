@@ -32,8 +32,11 @@ set(CPACK_NSIS_DISPLAY_NAME "Tessavirel Server")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # NSIS builds a 32-bit installer unless told; these two lines come before anything is
 # compressed into it.
+# Then the step that closes a running program before its files are replaced or removed
+# (src/front/win32/CloseRunningServer.nsh).
 set(CPACK_NSIS_DEFINES
-  "  Unicode true\n  Target amd64-unicode\n  !define MUI_STARTMENUPAGE_DEFAULTFOLDER Tessavirel")
+  "  Unicode true\n  Target amd64-unicode\n  !define MUI_STARTMENUPAGE_DEFAULTFOLDER Tessavirel
+  !include \\\"${CMAKE_SOURCE_DIR}/src/front/win32/CloseRunningServer.nsh\\\"")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(tess_ico ${CMAKE_SOURCE_DIR}/data/icons/tessavirel-server.ico)
 set(CPACK_NSIS_MUI_ICON ${tess_ico})
@@ -48,8 +51,11 @@ set(CPACK_PACKAGE_EXECUTABLES tessavirel-server "Tessavirel Server")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
   "  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Tessavirel Tools.lnk' '$SYSDIR\\\\cmd.exe' '/k cd /d \\\"$INSTDIR\\\"' '$INSTDIR\\\\tessavirel-server.exe' 0")
+# The same place in the uninstaller comes after the removal of the installation's own key:
+# the publisher's key above it goes too once it is empty.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA
-  "  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Tessavirel Tools.lnk'")
+  "  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Tessavirel Tools.lnk'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
 
 # The firewall: the hosts' UDP replies come in on the reply listener, so the server may
 # receive UDP on private and domain networks (not on public ones, such as a venue's guest
@@ -62,7 +68,11 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   Pop $0
   nsExec::Exec '\\\"$SYSDIR\\\\netsh.exe\\\" advfirewall firewall add rule ${tess_rule} dir=in action=allow protocol=UDP profile=private,domain enable=yes'
   Pop $0")
+# A running program of this installation is closed first, with its settings saved; the
+# files are replaced (installer, over an older version) or removed (uninstaller) only then.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call TessCloseRunningServer")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  Call un.TessCloseRunningServer
   nsExec::Exec '\\\"$SYSDIR\\\\netsh.exe\\\" advfirewall firewall delete rule ${tess_rule}'
   Pop $0")
 

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "app/PlatformChoice.h"
+#include "app/PrintableText.h"
 #include "app/SettingsLocation.h"
 #include "app/Version.h"
 #include "platform/DisplayProbe.h"
@@ -48,7 +49,9 @@ bool StartsWithOneOf(std::string_view name, const std::string_view (&prefixes)[N
 TCommandLine Refusal(const std::string& text) {
     TCommandLine line;
     line.Action = TCommandAction::Refuse;
-    line.Message = std::string(kProgram) + ": " + text + " (see " + kProgram + " --help)";
+    // The arguments in it are shown with their control characters escaped.
+    line.Message =
+        std::string(kProgram) + ": " + PrintableText(text) + " (see " + kProgram + " --help)";
     return line;
 }
 
@@ -97,7 +100,10 @@ TCommandLine ParseCommandLine(int argc, const char* const argv[]) {
         }
         if (i + 1 >= argc) return Refusal("option '" + std::string(arg) + "' needs a value");
         const std::string value = argv[++i];
-        if (name == "platform") line.Platform = value;
+        if (name == "platform") {
+            line.Platform = value;
+            line.PlatformArgument = i;
+        }
         if (name == "display") line.Display = value;
     }
     return line;
@@ -155,7 +161,7 @@ std::string HelpText(const std::string& settingsLine) {
 }
 
 std::string NoDisplayLine(const std::string& reason) {
-    return std::string(kProgram) + ": no display could be opened (" + reason +
+    return std::string(kProgram) + ": no display could be opened (" + PrintableText(reason) +
            "); to run without a window: QT_QPA_PLATFORM=offscreen " + kProgram;
 }
 
@@ -178,12 +184,17 @@ std::optional<int> HandleCommandLine(int argc, const char* const argv[], std::st
         case TCommandAction::Run:
             break;
     }
-    // A platform the program is not built and tested for never reaches the toolkit.
-    if (const std::string unusable = UnusablePlatformLine(line.Platform); !unusable.empty()) {
-        std::fprintf(stderr, "%s\n", unusable.c_str());
+    // A platform the program is not built and tested for never reaches the toolkit: of a
+    // list it is skipped (HandOverPlatforms), and a list of none the program runs on ends here.
+    const TPlatformList platforms = SortPlatforms(ChosenPlatforms(line.Platform));
+    if (platforms.Accepted.empty() && !platforms.Refused.empty()) {
+        std::fprintf(stderr, "%s\n", UnusablePlatformLine(platforms.Refused).c_str());
         return 1;
     }
-    const std::string reason = MissingDisplayReason(line.Platform, line.Display);
+    for (const std::string& name : platforms.Refused) {
+        std::fprintf(stderr, "%s\n", SkippedPlatformLine(name, platforms.Accepted).c_str());
+    }
+    const std::string reason = MissingDisplayReason(platforms.Accepted, line.Display);
     if (!reason.empty()) {
         std::fprintf(stderr, "%s\n", NoDisplayLine(reason).c_str());
         return 1;

@@ -19,6 +19,8 @@ struct TCommandLine {
     // --instance NAME: the server instance, which names its one-server lock ("" for the
     // default one).
     std::string Instance;
+    // Where the "-platform" value is in argv (0: not given).
+    int PlatformArgument = 0;
 };
 
 // Reads the arguments after the program name. Our own options are --version, --help

@@ -1,6 +1,7 @@
 // The command line: our options, the toolkit's options that pass, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,30 +122,92 @@ TEST(CommandLine, OwnOptionsAreTakenOutForTheToolkit) {
 }
 
 // Only the platforms the program is built and tested for reach Qt, from -platform or
-// QT_QPA_PLATFORM; the line names the first one refused.
+// QT_QPA_PLATFORM: of a list the others are skipped, each named once, the rest kept in
+// their order with their options.
 TEST(CommandLine, OnlyXcbWaylandAndOffscreenArePlatforms) {
     struct TCase {
         const char* platforms;
-        const char* refused;  // empty: accepted
+        const char* accepted;
+        std::vector<std::string> refused;
     };
     const TCase cases[] = {
-        {"xcb", ""},           {"wayland", ""},       {"offscreen", ""},
-        {"wayland;xcb", ""},   {"xcb:nograb", ""},    {"vnc", "vnc"},
-        {"eglfs", "eglfs"},    {"xcb;vnc:size=1", "vnc"}, {"wayland-egl", "wayland-egl"},
-        {"minimal", "minimal"}, {"linuxfb", "linuxfb"},
+        {"", "", {}},
+        {";", "", {}},
+        {"xcb", "xcb", {}},
+        {"wayland", "wayland", {}},
+        {"offscreen", "offscreen", {}},
+        {"wayland;xcb", "wayland;xcb", {}},
+        {"xcb:nograb", "xcb:nograb", {}},
+        {"vnc", "", {"vnc"}},
+        {"eglfs", "", {"eglfs"}},
+        {"wayland-egl", "", {"wayland-egl"}},
+        {"minimal", "", {"minimal"}},
+        {"linuxfb", "", {"linuxfb"}},
+        {"wayland-egl;xcb", "xcb", {"wayland-egl"}},
+        {"xcb;vnc:size=1", "xcb", {"vnc"}},
+        {"vnc;eglfs;vnc:size=2;offscreen", "offscreen", {"vnc", "eglfs"}},
+        {"minimal;;xcb:nograb;vnc;wayland", "xcb:nograb;wayland", {"minimal", "vnc"}},
+        {":size=1;xcb", "xcb", {}},
     };
     for (const TCase& c : cases) {
-        const std::string line = UnusablePlatformLine(c.platforms);
-        if (*c.refused == '\0') {
-            EXPECT_EQ(line, "") << c.platforms;
-        } else {
-            EXPECT_EQ(line, std::string("tessavirel-server: the Qt platform '") + c.refused +
-                                "' is not one this program runs on (xcb, wayland or offscreen; "
-                                "offscreen runs it without a window)")
-                << c.platforms;
-        }
+        const TPlatformList list = SortPlatforms(c.platforms);
+        EXPECT_EQ(list.Accepted, c.accepted) << c.platforms;
+        EXPECT_EQ(list.Refused, c.refused) << c.platforms;
     }
 }
+
+TEST(CommandLine, PlatformLinesNameWhatIsSkippedAndWhatIsTried) {
+    EXPECT_EQ(SkippedPlatformLine("wayland-egl", "xcb"),
+              "tessavirel-server: the Qt platform 'wayland-egl' is not one this program runs on "
+              "(xcb, wayland or offscreen): skipped, trying 'xcb'");
+    EXPECT_EQ(UnusablePlatformLine({"vnc"}),
+              "tessavirel-server: the Qt platform 'vnc' is not one this program runs on (xcb, "
+              "wayland or offscreen; offscreen runs it without a window)");
+    EXPECT_EQ(UnusablePlatformLine({"vnc", "eglfs"}),
+              "tessavirel-server: the Qt platforms 'vnc', 'eglfs' are not ones this program runs "
+              "on (xcb, wayland or offscreen; offscreen runs it without a window)");
+    // A name from the environment is printed with its control characters escaped.
+    EXPECT_EQ(UnusablePlatformLine({"\x1b]0;x\x07"}).find('\x1b'), std::string::npos);
+}
+
+// The "-platform" value is where the program hands Qt the accepted part of the list.
+TEST(CommandLine, PlatformArgumentIsFound) {
+    const char* argv[] = {"tessavirel-server", "-style", "fusion", "--platform", "vnc;xcb"};
+    const TCommandLine line = ParseCommandLine(5, argv);
+    EXPECT_EQ(line.Platform, "vnc;xcb");
+    EXPECT_EQ(line.PlatformArgument, 4);
+}
+
+#ifndef _WIN32
+// Qt is handed only the accepted part of a list: in the "-platform" argument where the list
+// came from there, else in QT_QPA_PLATFORM; a list without refused names stays as it was.
+TEST(CommandLine, HandOverPlatformsGivesQtTheAcceptedOnesOnly) {
+    const char* before = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved = before ? before : "";
+    {
+        std::string value = "wayland-egl;xcb:nograb;vnc";
+        char program[] = "tessavirel-server";
+        char option[] = "-platform";
+        char* argv[] = {program, option, value.data(), nullptr};
+        ::setenv("QT_QPA_PLATFORM", "eglfs", 1);
+        HandOverPlatforms(3, argv);
+        EXPECT_STREQ(argv[2], "xcb:nograb");
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "eglfs");
+    }
+    {
+        char program[] = "tessavirel-server";
+        char* argv[] = {program, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "minimal;offscreen;minimal", 1);
+        HandOverPlatforms(1, argv);
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+        ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+        HandOverPlatforms(1, argv);
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "wayland;xcb");
+    }
+    if (before) ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    else ::unsetenv("QT_QPA_PLATFORM");
+}
+#endif
 
 TEST(CommandLine, NoDisplayLineIsOneLineWithTheWayOut) {
     const std::string line = NoDisplayLine("DISPLAY is not set");

@@ -1,5 +1,5 @@
-// The window's outer and client heights against the designed 180 and 595, and where the log
-// view lies, read from another process.
+// The window's outer height against the designed 180 and 595, and whether the log view is
+// shown, read from another process.
 #include "HeightCheck.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace {
 struct THeights {
     int Outer = 0;
     int Client = 0;
-    int LogTop = 0;  // the log view's top in client coordinates
+    bool LogShown = false;
 };
 
 HWND LogView(const TWindowProbe& probe) {
@@ -32,21 +32,11 @@ THeights Measure(const TWindowProbe& probe) {
     h.Outer = window.bottom - window.top;
     h.Client = probe.ClientSize().cy;
     HWND memo = LogView(probe);
-    h.LogTop = memo ? probe.ClientRect(memo).top : 0;
+    h.LogShown = memo && ::IsWindowVisible(memo);
     return h;
 }
 
 int Scale(int value, int dpi) { return ::MulDiv(value, dpi, 96); }
-
-}  // namespace
-
-bool IsCollapsed(const TWindowProbe& probe, int dpi) {
-    const THeights h = Measure(probe);
-    const int frame = h.Outer - h.Client;
-    return h.Client == std::min(Scale(tess::kCollapsedHeight, dpi) - frame, h.LogTop);
-}
-
-namespace {
 
 // The system keeps a window within the largest size it may be dragged to (about the
 // screen's height): 595 at 150 % is 893 pixels, more than a 768-pixel screen holds.
@@ -56,8 +46,14 @@ int ExpandedOuter(int dpi) {
 
 }  // namespace
 
+bool IsCollapsed(const TWindowProbe& probe, int dpi) {
+    const THeights h = Measure(probe);
+    return h.Outer == Scale(tess::kCollapsedHeight, dpi) && !h.LogShown;
+}
+
 bool IsExpanded(const TWindowProbe& probe, int dpi) {
-    return Measure(probe).Outer == ExpandedOuter(dpi);
+    const THeights h = Measure(probe);
+    return h.Outer == ExpandedOuter(dpi) && h.LogShown;
 }
 
 void CheckHeights(const TWindowProbe& probe, int dpi, bool expanded, TCheckLog& log) {
@@ -66,19 +62,17 @@ void CheckHeights(const TWindowProbe& probe, int dpi, bool expanded, TCheckLog& 
     const THeights h = Measure(probe);
     const std::string figures = "outer " + std::to_string(h.Outer) + ", client " +
                                 std::to_string(h.Client) + ", frame " +
-                                std::to_string(h.Outer - h.Client) + ", log view from " +
-                                std::to_string(h.LogTop);
+                                std::to_string(h.Outer - h.Client) + ", log view " +
+                                (h.LogShown ? "shown" : "hidden");
     if (expanded) {
         log.Check(right, "expanded: the outer height is " + std::to_string(ExpandedOuter(dpi)) +
                              " (595 scaled, within the screen's " +
-                             std::to_string(::GetSystemMetrics(SM_CYMAXTRACK)) + "; " + figures +
-                             ")");
+                             std::to_string(::GetSystemMetrics(SM_CYMAXTRACK)) +
+                             "), the log view shown (" + figures + ")");
     } else {
-        log.Check(right, "collapsed: the outer height " +
+        log.Check(right, "collapsed: the outer height is " +
                              std::to_string(Scale(tess::kCollapsedHeight, dpi)) +
-                             " at most, the client area ends above the log view (" + figures + ")");
-        log.Check(h.Client <= h.LogTop,
-                  "collapsed: no part of the log view inside the client area");
+                             " (180 scaled), the log view hidden (" + figures + ")");
     }
     const POINT origin = probe.ClientOrigin();
     const SIZE client = probe.ClientSize();
@@ -90,6 +84,9 @@ void CheckHeights(const TWindowProbe& probe, int dpi, bool expanded, TCheckLog& 
         std::printf("LOGBOX %ld %ld %ld %ld\n", origin.x + box.left, origin.y + box.top,
                     box.right - box.left, box.bottom - box.top);
     }
+    std::printf("LOGVISIBLE %d\n", h.LogShown ? 1 : 0);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    std::printf("BTNFACE %d %d %d\n", GetRValue(face), GetGValue(face), GetBValue(face));
     std::fflush(stdout);
 }
 

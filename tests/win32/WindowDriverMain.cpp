@@ -31,8 +31,10 @@
 //                                                   its row menu: each TYPED in turn, OK enabled
 //                                                   where FLAGS has 1; left up, DIALOGBOX
 //   tess-window-driver universes-take LETTER VALUE  VALUE typed and taken with OK
-//   tess-window-driver heights collapsed|expanded   the outer height and the log view's place:
-//                                                   CLIENTBOX and LOGBOX x y w h on screen
+//   tess-window-driver heights collapsed|expanded   the outer height, the log view shown or
+//                                                   hidden: CLIENTBOX and LOGBOX x y w h on
+//                                                   screen, LOGVISIBLE, BTNFACE
+//   tess-window-driver type NAME TEXT               WM_SETTEXT of TEXT into the control NAME
 //
 // INI is the server's hosts.ini (a Windows path); MARKER is typed into host A's user name
 // first, so the file shows whether the shutdown saved the window's values. Prints one line
@@ -514,6 +516,15 @@ int main(int argc, char** argv) {
         wine::CheckUniversesDialog(probe, argv[2][0], typed, argv[4], log);
     } else if (command == "universes-take" && argc == 4 && argv[2][0] >= 'A' && argv[2][0] <= 'D') {
         wine::TakeUniverses(probe, argv[2][0], argv[3], log);
+    } else if (command == "type" && argc == 4) {
+        HWND control = Named(probe, argv[2]);
+        if (log.Check(control != nullptr, std::string("control ") + argv[2])) {
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]),
+                                  SMTO_ABORTIFHUNG, kSendTimeoutMs, &ignored);
+            log.Check(TWindowProbe::Text(control) == argv[3],
+                      std::string(argv[2]) + " holds '" + argv[3] + "'");
+        }
     } else if (command == "heights" && argc == 3) {
         wine::CheckHeights(probe, dpi, std::string(argv[2]) == "expanded", log);
     } else if (command == "report" && argc == 2) {

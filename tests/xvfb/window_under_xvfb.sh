@@ -22,9 +22,9 @@ title_prefix='Tessavirel Server For 4096 Addrs '
 window_left=40   # mainFormLeft of the test's hosts.ini
 window_top=30    # mainFormTop
 window_width=384
-# 180 is the window's outer height; Xvfb has no window manager to draw a frame, and the
-# collapsed view ends where the log view begins (its top at 144), so none of it shows.
-window_height=144
+# 180 and 595 are the window's outer heights; Xvfb has no window manager to draw a frame.
+# Collapsed, the log view (its top at 144) is hidden.
+window_height=180
 expanded_height=595
 
 for tool in Xvfb xdpyinfo xwininfo import xdotool; do
@@ -295,11 +295,24 @@ white_share() {
     -fill white -opaque 'rgb(255,255,255)' -colorspace Gray -format '%[fx:mean]' info: 2> /dev/null
 }
 window_height_now() { xwininfo -display "$display" -id "$window_id" | sed -n 's/^ *Height: *//p'; }
+# The window's height on a screenshot: the rows of the form's own colour (its top left corner's)
+# in a column left of the controls, from its top down to the first other pixel.
+drawn_height() {
+  convert "$1" -crop "1x768+$((abs_x + 2))+$abs_y" +repage -depth 8 txt:- 2> /dev/null |
+    awk 'NR == 2 { ground = $2 } NR > 1 { if ($2 != ground) exit; n++ } END { print n + 0 }'
+}
+check_drawn_height() {  # check_drawn_height PNG HEIGHT VIEW
+  local rows
+  rows=$(drawn_height "$1")
+  echo "$3: the window drawn $rows rows high ($1)"
+  [ "$rows" = "$2" ] || fail "$3: the window is drawn $rows rows high on $1, not $2"
+}
 band_left=$((abs_x + 8))
 band_width=353
 share=$(white_share "$green_shot" "$band_width" 6 "$band_left" $((abs_y + window_height - 6)))
 echo "collapsed: white share $share in the window's bottom 6 rows ($green_shot)"
 awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "the collapsed view shows part of the log view"
+check_drawn_height "$green_shot" "$window_height" collapsed
 # "Wiev Logs" clicked with the pointer: the expanded view, then collapsed again.
 xdotool_click() { DISPLAY=$display xdotool mousemove "$1" "$2" click 1; }
 xdotool_click $((abs_x + 120)) $((abs_y + 128))
@@ -311,6 +324,7 @@ shoot "$artifacts/window-expanded.png"
 share=$(white_share "$artifacts/window-expanded.png" 300 250 $((abs_x + 30)) $((abs_y + 160)))
 echo "expanded: $(window_height_now) high, white share $share in the log view ($artifacts/window-expanded.png)"
 awk -v s="${share:-0}" 'BEGIN { exit !(s > 0.5) }' || fail "the expanded view does not show the log view"
+check_drawn_height "$artifacts/window-expanded.png" "$expanded_height" expanded
 xdotool_click $((abs_x + 120)) $((abs_y + 128))
 deadline=$(($(now_ms) + 3000))
 while [ "$(window_height_now)" != "$window_height" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
@@ -320,6 +334,7 @@ shoot "$artifacts/window-collapsed.png"
 share=$(white_share "$artifacts/window-collapsed.png" "$band_width" 6 "$band_left" $((abs_y + window_height - 6)))
 echo "collapsed again: white share $share in the window's bottom 6 rows ($artifacts/window-collapsed.png)"
 awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "collapsed again, the view shows part of the log view"
+check_drawn_height "$artifacts/window-collapsed.png" "$window_height" "collapsed again"
 
 # --- SIGTERM ends the server with status 0, and it writes its settings back ---------------
 kill -TERM "$server_pid"

@@ -5,6 +5,7 @@
 #include <QMessageLogContext>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,13 +34,24 @@ void TPlatformStartGuard::Handle(QtMsgType type, const QMessageLogContext& conte
         FHeld.push_back({type, category, text.toStdString()});
         return;
     }
-    // What the platform said first is the reason ("could not connect to display ..."); the
-    // fatal message itself only lists the plugins.
+    // What each platform tried said first is the reason ("could not connect to display
+    // ..."), in the order of the list; the plugin loader's lines ("Could not load the Qt
+    // platform plugin ...") and the fatal message itself only name the plugins.
     std::string reason;
+    std::vector<std::string> said;
     for (const THeld& held : FHeld) {
-        if (held.Category.rfind("qt.qpa", 0) == 0) {
-            reason = held.Category + ": " + held.Text;
-            break;
+        if (held.Category.rfind("qt.qpa", 0) != 0 || held.Category == "qt.qpa.plugin") continue;
+        if (std::find(said.begin(), said.end(), held.Category) != said.end()) continue;
+        said.push_back(held.Category);
+        if (!reason.empty()) reason += "; ";
+        reason += held.Category + ": " + held.Text;
+    }
+    if (reason.empty()) {
+        for (const THeld& held : FHeld) {
+            if (held.Category.rfind("qt.qpa", 0) == 0) {
+                reason = held.Category + ": " + held.Text;
+                break;
+            }
         }
     }
     if (reason.empty()) reason = text.toStdString().substr(0, text.toStdString().find('\n'));

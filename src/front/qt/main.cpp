@@ -15,6 +15,7 @@
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
+#include "app/PlatformChoice.h"
 #include "app/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/qt/PlatformStartGuard.h"
@@ -56,6 +57,8 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = tess::ClaimOneServer(oneServer, instance)) {
         return *status;
     }
+    // Of a platform list Qt gets only the platforms the program runs on, in their order.
+    tess::HandOverPlatforms(argc, argv);
     std::optional<TPlatformStartGuard> platformGuard(std::in_place);
     QApplication app(argc, argv);
     platformGuard.reset();

@@ -149,12 +149,11 @@ void TmainForm::MoveWindow(tess::TWindowPosition position) { move(position.Left,
 
 void TmainForm::SetWindowHeight(int height) {
     // 180 and 595 are the window's outer height, the frame a window manager draws included
-    // (none is known before the window shows, and none is drawn without a window manager);
-    // the collapsed view also ends above the log view, however thin the frame.
+    // (none is known before the window shows, and none is drawn without a window manager).
+    // Collapsed, the log view is hidden, whatever room the frame leaves below the controls.
     const int frame = frameGeometry().height() - geometry().height();
-    int client = height - frame;
-    if (height < tess::kExpandedHeight && logMemo) client = std::min(client, logMemo->y());
-    resize(width(), std::max(client, 1));
+    if (logMemo) logMemo->setVisible(height >= tess::kExpandedHeight);
+    resize(width(), std::max(height - frame, 1));
 }
 
 void TmainForm::SetAddressesEditable(bool editable) {

@@ -259,21 +259,13 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
 // --- TServerFront ----------------------------------------------------------------------
 
 void TmainForm::SetWindowHeight(int height) {
-    // 180 and 595 are the window's outer height, frame included, as the form was designed;
-    // the collapsed view also ends above the log view, however thin the frame.
-    RECT window{}, client{};
+    // 180 and 595 are the window's outer height, frame included, as the form was designed.
+    // Collapsed, the log view is hidden, whatever room the frame leaves below the controls.
+    if (FMemo) ::ShowWindow(FMemo, height >= kExpandedHeight ? SW_SHOWNA : SW_HIDE);
+    RECT window{};
     ::GetWindowRect(FWindow, &window);
-    ::GetClientRect(FWindow, &client);
-    const int frame = (window.bottom - window.top) - (client.bottom - client.top);
-    int clientHeight = Scale(height) - frame;
-    if (height < kExpandedHeight && FMemo) {
-        RECT memo{};
-        ::GetWindowRect(FMemo, &memo);
-        POINT top{memo.left, memo.top};
-        ::ScreenToClient(FWindow, &top);
-        clientHeight = std::min(clientHeight, static_cast<int>(top.y));
-    }
-    SetClientSize(client.right - client.left, std::max(clientHeight, 1));
+    ::SetWindowPos(FWindow, nullptr, 0, 0, window.right - window.left, std::max(Scale(height), 1),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TmainForm::SetAddressesEditable(bool editable) {

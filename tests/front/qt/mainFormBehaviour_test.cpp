@@ -41,15 +41,17 @@ TEST_F(Behaviour, WievLogsTogglesHeightAndGatesTheHandIn) {
 
     logs->click();
     EXPECT_EQ(form.height(), 595);
+    EXPECT_FALSE(memo->isHidden());
     form.Server().AddLog("while on");
     ASSERT_TRUE(PumpUntil([&] { return MemoLines(memo).size() == 1; }));
 
     // Handed in just before unchecking: still delivered with the next batch.
     form.Server().AddLog("just before off");
     logs->click();
-    // Off-screen no frame is drawn: the collapsed view ends at the log view's top.
-    EXPECT_EQ(form.height(), memo->y());
-    EXPECT_LE(form.height(), 180);
+    // Off-screen no frame is drawn: the outer height is the window's; the log view is
+    // hidden, its lines kept.
+    EXPECT_EQ(form.height(), 180);
+    EXPECT_TRUE(memo->isHidden());
     form.Server().AddLog("after off");
     PumpFor(200);
     const std::vector<std::string> lines = MemoLines(memo);

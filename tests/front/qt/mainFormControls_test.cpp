@@ -25,12 +25,12 @@ TEST_F(Controls, WindowStartsCollapsedWithItsCaption) {
     TmainForm& form = MakeForm();
     EXPECT_EQ(form.windowTitle().toStdString(), "Tessavirel Server For 4096 Addrs ");
     EXPECT_EQ(form.width(), 384);
-    // 180 is the outer height; off-screen no frame is drawn, and the collapsed view ends
-    // where the log view begins (its top at 144), so none of it shows.
+    // 180 is the outer height; off-screen no frame is drawn. The log view, whose top at 144
+    // is inside that height, is hidden.
     auto* memo = Control<TLogView>("logMemo");
     ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(form.height(), memo->y());
-    EXPECT_EQ(form.height(), 144);
+    EXPECT_EQ(form.height(), 180);
+    EXPECT_TRUE(memo->isHidden());
     EXPECT_TRUE(FMessages.empty());
     EXPECT_TRUE(FReports.empty());
 }
