@@ -187,9 +187,14 @@ TEST(EventLoopFullQueueTest, ARefusedPostDoesNotStopTheTicks) {
             while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
         }
     };
-    loop.StartTicks(10);
-    serve([&] { return ticks >= 3; }, 5);
-    ASSERT_GE(ticks, 3);
+    // A long interval, so the queue fills between two ticks: the tick just served re-armed
+    // the timer, and the post at its next signal is the one refused, with no tick message
+    // left in the queue.
+    constexpr int kIntervalMs = 3000;
+    loop.StartTicks(kIntervalMs);
+    serve([&] { return ticks >= 1; }, 10);
+    ASSERT_EQ(ticks, 1);
+    const ULONGLONG served = ::GetTickCount64();
 
     // The UI thread held up while its queue fills to the limit.
     long filled = 0;
@@ -201,20 +206,20 @@ TEST(EventLoopFullQueueTest, ARefusedPostDoesNotStopTheTicks) {
         }
     }
     gSystemHasNoLimit.store(filled == kPostLimit);
-    // Past the pump's repost time: its post of the next tick is refused, and tried again.
-    ::Sleep(tess::win32::TTickPump::kRepostMs + 200);
+    ASSERT_LT(::GetTickCount64() - served, static_cast<ULONGLONG>(kIntervalMs - 200))
+        << "the queue took longer than an interval to fill";
+    // Past the next due time: its post is refused, and tried again.
+    ::Sleep(static_cast<DWORD>(kIntervalMs + 500 - (::GetTickCount64() - served)));
     EXPECT_GE(loop.RefusedPosts(), 1u);
+    EXPECT_EQ(ticks, 1);
 
     // The queue served: the ticks come again, and the refusal was said once.
-    const int before = ticks;
-    serve([&] { return ticks >= before + 20 && gFillersQueued.load() == 0; }, 10);
+    serve([&] { return ticks >= 3 && gFillersQueued.load() == 0; }, 3 * kIntervalMs / 1000.0);
     EXPECT_EQ(gFillersQueued.load(), 0);
-    EXPECT_GE(ticks, before + 20) << "the ticks stopped after a refused post";
+    EXPECT_GE(ticks, 3) << "the ticks stopped after a refused post";
     EXPECT_EQ(reports, 1);
     EXPECT_GE(reported, 1u);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-    serve([&] { return ticks >= before + 40; }, 5);
-    EXPECT_EQ(reports, 1);
 
     loop.Detach();
     ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
