@@ -3,7 +3,7 @@
 # checking hosts on 127.0.0.71..74 (tess-wine-hosts) time every frame of each phase of 4.5 s:
 # nothing touched; "Wiev Logs" on at the full rate of four TCP hosts; host A's monitor open;
 # all four open; host A's figures tooltip up, and going as the pointer leaves; host A's
-# monitor closed; "Wiev Logs" switched off; the error report closed; and over UDP reply
+# monitor closed; "Wiev Logs" switched off; the error report up, and closed; and over UDP reply
 # floods of 5,000 and 50,000 datagrams a second at the reply port with the log on and off.
 # The phase harness (tests/phases/phase_harness.py, also the Wine run's) marks the phases,
 # makes the figures and the verdicts: at least 99 % of the ticks at every host and a p99 gap
@@ -239,7 +239,17 @@ report_up() {
   stop_process "$publisher_pid"
   "${raised[@]}" "$publisher_exe" --mode file --file "$dir/texts.txt" --rate 44 > "$dir/publisher.log" 2>&1 &
   publisher_pid=$!
-  sleep 2
+  # The server follows the regions the new publisher makes anew; until it does, it reads the
+  # old ones and the fault goes on. Measured once host A gets every tick's frame again.
+  local before after
+  deadline=$(($(now_ms) + 20000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    before=$(stat_of "$dir/status.txt" good_A)
+    sleep 1
+    after=$(stat_of "$dir/status.txt" good_A)
+    [ "$((${after:-0} - ${before:-0}))" -ge 45 ] && return
+  done
+  fail "tcp: the frames did not come back within 20 s of the malformed universe"
 }
 # The phase switched it off: on again for another measurement.
 log_back_on() { log_on=0; set_log 1; }
@@ -262,8 +272,9 @@ if start tcp tcp; then
   # "Wiev Logs" switched off 1 s into the phase, from on at the full rate.
   PHASE_AGAIN=log_back_on PHASE_DURING="xdotool mousemove $log_x $log_y click 1" phase tcp "$dir" log-off log
   log_on=0
-  # The error report closed 1 s into the phase.
+  # The error report up, untouched, then closed 1 s into the phase.
   report_up
+  phase tcp "$dir" report
   PHASE_AGAIN=report_up PHASE_DURING="'$close_exe' 'For Transmit Tessavirel Data'" phase tcp "$dir" report-close
   viewable 'For Transmit Tessavirel Data' > /dev/null && fail "tcp: the error report did not close"
   viewable 'Monitor host A' > /dev/null && fail "tcp: host A's monitor did not close"
