@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
@@ -278,7 +279,13 @@ void TServer::TState::Create() {
         SendCycle->StartTransport();
         const std::intptr_t listener = SendCycle->ReplyListenerHandle();
         if (listener >= 0) {
-            Front.WatchReplies(listener);
+            // A watch that cannot be set up reads no reply: it ends start-up here as a
+            // listener that cannot be bound does, and no tick runs.
+            std::string why;
+            if (!Front.WatchReplies(listener, why)) {
+                throw std::runtime_error("Cannot watch the UDP reply listener on port " +
+                                         std::to_string(Settings.portUDPServer) + ": " + why);
+            }
             WatchingReplies = true;
         }
     });

@@ -50,8 +50,9 @@ public:
     // Calls the core's tmrSendTimer every `intervalMs` milliseconds from now on.
     virtual void StartTicks(int intervalMs) = 0;
     virtual void StopTicks() = 0;
-    // Calls the core's HandleReplies whenever the socket `handle` is readable.
-    virtual void WatchReplies(std::intptr_t handle) = 0;
+    // Calls the core's HandleReplies whenever the socket `handle` is readable. False, with
+    // the system's words in `why`, when the watch could not be set up.
+    virtual bool WatchReplies(std::intptr_t handle, std::string& why) = 0;
     virtual void StopWatchingReplies() = 0;
 
     // --- from any thread: run `task` on the UI thread later. Never waits; a task still

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/PowerThrottling.h"
+
 #include <atomic>
 
 namespace tess {
@@ -14,11 +16,9 @@ std::atomic<bool> gSendingRaised{false};
 
 // SetProcessInformation's power-throttling class and structure, declared here: the call is
 // looked up at run time, since systems before Windows 8 (and Wine) may not have it, and the
-// throttling class exists from Windows 10 1709, its timer-resolution flag from Windows 11.
+// throttling class exists from Windows 10 1709, its timer-resolution control from Windows 11.
 constexpr int kProcessPowerThrottlingClass = 4;
 constexpr ULONG kThrottlingVersion = 1;
-constexpr ULONG kThrottleExecutionSpeed = 0x1;
-constexpr ULONG kThrottleIgnoreTimerResolution = 0x4;
 
 struct TPowerThrottlingState {
     ULONG Version;
@@ -36,12 +36,12 @@ TSetProcessInformation FindSetProcessInformation() {
     return reinterpret_cast<TSetProcessInformation>(address);
 }
 
-// One throttling control turned off for this process (a mask bit set, its state bit clear:
-// execution speed never throttled; timer resolution requests always honoured).
-bool OptOut(TSetProcessInformation set, ULONG control) {
-    TPowerThrottlingState state{kThrottlingVersion, control, 0};
-    return set != nullptr && set(::GetCurrentProcess(), kProcessPowerThrottlingClass, &state,
-                                 sizeof state) != FALSE;
+// The controls of `mask` turned off for this process (mask bits set, their state bits clear:
+// execution speed never throttled; timer resolution requests always honoured). One request
+// sets the whole throttling state.
+bool RequestThrottling(TSetProcessInformation set, std::uint32_t mask) {
+    TPowerThrottlingState state{kThrottlingVersion, mask, 0};
+    return set(::GetCurrentProcess(), kProcessPowerThrottlingClass, &state, sizeof state) != FALSE;
 }
 
 }  // namespace
@@ -73,8 +73,9 @@ std::string StartSendingPriority() {
     const bool classRaised =
         ::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS) != FALSE;
     const TSetProcessInformation set = FindSetProcessInformation();
-    const bool speed = OptOut(set, kThrottleExecutionSpeed);
-    const bool timer = OptOut(set, kThrottleIgnoreTimerResolution);
+    const TThrottlingOptOut throttling =
+        set == nullptr ? OptOutOfPowerThrottling(nullptr)
+                       : OptOutOfPowerThrottling([set](std::uint32_t mask) { return RequestThrottling(set, mask); });
     const TThreadPriority priority = RaiseThreadPriority();
 
     std::string line = "Priority: ";
@@ -82,13 +83,7 @@ std::string StartSendingPriority() {
     line += priority.Kind == TPriorityKind::Highest ? ", highest thread priority"
                                                     : ", normal thread priority";
     line += " for the tick and the TCP workers; power throttling: ";
-    if (speed && timer) {
-        line += "off";
-    } else if (speed) {
-        line += "off (timer resolution: as the system decides)";
-    } else {
-        line += set == nullptr ? "not on this system" : "as the system decides";
-    }
+    line += DescribeThrottlingOptOut(throttling);
     return line;
 }
 

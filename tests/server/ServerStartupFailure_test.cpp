@@ -96,6 +96,19 @@ TEST_F(ServerTest, EndpointsThatCannotBeMadeAreReportedAndLeaveTheTicksOff) {
     EXPECT_EQ(FFront.watched, -1);
 }
 
+TEST_F(ServerTest, AReplyWatchThatFailsIsReportedAsAFailedListenerIs) {
+    FFront.watchFailure = "WSAEventSelect failed, error 10055";
+    Start("[MainData]\nTCPRadioButton=0\nUDPRadioButton=1\nportUDPServer=0\n");
+    ASSERT_EQ(FFront.reports.size(), 1u);
+    EXPECT_NE(FFront.reports[0].find("Cannot watch the UDP reply listener on port 0: "
+                                     "WSAEventSelect failed, error 10055"),
+              std::string::npos)
+        << FFront.reports[0];
+    // Not recorded as watched, and no tick runs, as with a listener that cannot be bound.
+    EXPECT_EQ(FFront.watched, -1);
+    EXPECT_EQ(FFront.tickInterval, -1);
+}
+
 TEST_F(ServerTest, TickErrorsAreReportedOncePerEpisode) {
     TServer& server = Start(QuietIni());
     Publish(1, "0G");

@@ -41,6 +41,8 @@ public:
     std::string log;
     int tickInterval = -1;
     std::intptr_t watched = -1;
+    // Non-empty: WatchReplies fails with these words.
+    std::string watchFailure;
     // Called at the start of every recorded call (a test may fail a call with it).
     std::function<void(const std::string&)> onCall;
 
@@ -117,9 +119,14 @@ public:
         Note("StopTicks");
         tickInterval = -1;
     }
-    void WatchReplies(std::intptr_t handle) override {
+    bool WatchReplies(std::intptr_t handle, std::string& why) override {
         Note("WatchReplies");
+        if (!watchFailure.empty()) {
+            why = watchFailure;
+            return false;
+        }
         watched = handle;
+        return true;
     }
     void StopWatchingReplies() override {
         Note("StopWatchingReplies");

@@ -1,11 +1,13 @@
-// The driver's measured phases: the state an operator puts the window in, held between two
-// marks in the checking hosts' control file.
+// The driver's measured phases: the state an operator puts the window in, held between the
+// phase harness's marks in the checking hosts' control file.
 #include "DriverPhases.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/MainFormControls.h"
@@ -23,6 +25,13 @@ void Mark(const std::string& control, const std::string& line) {
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }
+}
+
+// True once the control file holds the line `line`.
+bool Marked(const std::string& control, const std::string& line) {
+    std::ifstream in(control, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text.find("\n" + line + "\n") != std::string::npos || text.rfind(line + "\n", 0) == 0;
 }
 
 HWND Named(const TWindowProbe& probe, const char* name) {
@@ -78,15 +87,22 @@ void HeldInMoveLoop(const TWindowProbe& probe, HWND window, const std::string& w
 
 }  // namespace
 
-void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
-              const std::string& control, const std::string& mark, TCheckLog& log) {
-    const DWORD holdMs = static_cast<DWORD>(seconds * 1000);
-    // The marks go around the held state only, after a short settling.
+void RunPhase(const TWindowProbe& probe, const std::string& name, const std::string& control,
+              const std::string& mark, TCheckLog& log) {
+    // What the phase does while it is measured ("during MARK"), if anything.
+    std::function<void()> during;
+    // Set up: "ready MARK" for the harness, which marks the begin, the moment of `during`
+    // and the end; the phase is held until that end, then undone.
     auto hold = [&] {
-        ::Sleep(500);
-        Mark(control, "begin " + mark);
-        ::Sleep(holdMs);
-        Mark(control, "end " + mark);
+        Mark(control, "ready " + mark);
+        bool done = false;
+        log.Check(WaitFor([&] { return Marked(control, "begin " + mark); }, 60), "the harness began " + mark);
+        if (during) {
+            log.Check(WaitFor([&] { return (done = Marked(control, "end " + mark)) || Marked(control, "during " + mark); }, 60),
+                      "the harness's moment in " + mark);
+            if (!done) during();
+        }
+        log.Check(done || WaitFor([&] { return Marked(control, "end " + mark); }, 60), "the harness ended " + mark);
     };
     if (name == "idle") {
         hold();
@@ -100,6 +116,28 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds
     } else if (name == "log") {
         LogOn(probe, log);
         hold();
+    } else if (name == "log-off") {
+        // "Wiev Logs" switched off while measured, from on at the full rate.
+        HWND box = Named(probe, "logCheckBox");
+        LogOn(probe, log);
+        during = [&] { probe.Click(box); };
+        hold();
+        log.Check(!probe.Checked(box), "\"Wiev Logs\" off");
+    } else if (name == "monitor-close") {
+        // Host A's monitor, open when the phase begins, closed from its window menu in it.
+        HWND monitor = OpenMonitor(probe, 'A');
+        log.Check(monitor != nullptr, "host A's monitor is open");
+        during = [&] { ::PostMessageA(monitor, WM_SYSCOMMAND, SC_CLOSE, 0); };
+        hold();
+        log.Check(WaitFor([&] { return MonitorWindow('A') == nullptr; }, 5), "host A's monitor closed");
+    } else if (name == "report-close") {
+        // The error report, on screen when the phase begins, closed from its window menu.
+        HWND report = ::FindWindowA(tess::win32::kErrorReportClass, nullptr);
+        log.Check(report && ::IsWindowVisible(report), "the error report is on screen");
+        during = [&] { ::PostMessageA(report, WM_SYSCOMMAND, SC_CLOSE, 0); };
+        hold();
+        log.Check(WaitFor([&] { return !::IsWindow(report) || !::IsWindowVisible(report); }, 5),
+                  "the error report closed");
     } else if (name == "monitor") {
         log.Check(OpenMonitor(probe, 'A') != nullptr, "host A's monitor is open");
         hold();
@@ -164,7 +202,7 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds
         ::PostMessageA(probe.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
         if (!WaitFor([&] { return !InMenu(probe); }, 2)) ::PostMessageA(probe.Window(), WM_CANCELMODE, 0, 0);
         log.Check(WaitFor([&] { return !InMenu(probe); }, 5), "the menu closed");
-    } else if (name == "tooltip") {
+    } else if (name == "tooltip" || name == "tooltip-close") {
         // The pointer resting on host A's address field: its live figures tooltip.
         HWND field = Named(probe, "EditClientA");
         RECT box{};
@@ -175,8 +213,13 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds
         ::ScreenToClient(field, &inField);
         ::PostMessageA(field, WM_MOUSEMOVE, 0, MAKELPARAM(inField.x, inField.y));
         ::Sleep(1500);
+        // "tooltip-close": the pointer leaves the field while measured, and the tip goes.
+        const auto away = [] {
+            ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
+        };
+        if (name == "tooltip-close") during = away;
         hold();
-        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
+        away();
     } else {
         log.Check(false, "a phase named " + name);
     }

@@ -10,12 +10,14 @@
 
 namespace wine {
 
-// The phases by name: idle, log, monitor, monitors (all four), monitor-move, main-move,
-// report-move, scroll (the thumb held), scroll-track (the track above it held), menu, tooltip.
-// `control` is the hosts' control file (a Windows path); the phase is held for `seconds`
-// between its marks, which carry `mark` (the hosts' figures come under that name; the same
-// phase measured again takes another).
-void RunPhase(const TWindowProbe& probe, const std::string& name, double seconds,
-              const std::string& control, const std::string& mark, TCheckLog& log);
+// The phases by name: idle, log, log-off ("Wiev Logs" switched off in it), monitor, monitors
+// (all four), monitor-close (host A's monitor closed in it), monitor-move, main-move,
+// report-move, report-close (the error report closed in it), scroll (the thumb held),
+// scroll-track (the track above it held), menu, tooltip, tooltip-close (the pointer leaves
+// in it). `control` is the hosts' control file (a Windows path): once set up the driver
+// appends "ready MARK", does what the phase does in it at "during MARK" and undoes the
+// phase after "end MARK", all three written by the phase harness (tests/phases).
+void RunPhase(const TWindowProbe& probe, const std::string& name, const std::string& control,
+              const std::string& mark, TCheckLog& log);
 
 }  // namespace wine

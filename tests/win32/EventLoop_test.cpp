@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "front/win32/TEventLoop.h"
@@ -103,7 +104,8 @@ TEST_F(EventLoopTest, RepliesAreReadInALoopThatIsNotOurs) {
         // A bounded pass of two, as the server's is bounded: the rest comes with the next notice.
         for (int n = 0; n < 2 && ::recv(listener, buffer, sizeof buffer, 0) > 0; ++n) ++read;
     });
-    ASSERT_TRUE(FLoop.WatchSocket(static_cast<std::intptr_t>(listener)));
+    std::string why;
+    ASSERT_TRUE(FLoop.WatchSocket(static_cast<std::intptr_t>(listener), why)) << why;
     const char reply[4] = {13, 4, 0, 0};
     for (int i = 0; i < 9; ++i) {
         ::sendto(sender, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -127,6 +129,101 @@ TEST_F(EventLoopTest, NothingIsPostedAfterDetach) {
     EXPECT_FALSE(::PeekMessageA(&message, FWindow, tess::win32::kTickMessage,
                                 tess::win32::kReplyMessage, PM_REMOVE));
     EXPECT_EQ(ticks, 0);
+}
+
+// The UI thread's queue of posted messages really filled: 10,000 messages (Windows' limit
+// per thread, past which PostMessage fails with ERROR_NOT_ENOUGH_QUOTA). Wine 8 has no such
+// limit (it took 200,000 here), so where the system accepts more, the pump's posts go through
+// PostUnderLimit, which refuses as Windows does while the filled queue holds its messages.
+constexpr long kPostLimit = 10000;
+constexpr UINT kFillerMessage = WM_APP + 40;
+std::atomic<long> gFillersQueued{0};
+std::atomic<bool> gSystemHasNoLimit{false};
+
+BOOL WINAPI PostUnderLimit(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (gSystemHasNoLimit.load() && gFillersQueued.load() >= kPostLimit - 1) {
+        ::SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return ::PostMessageA(window, message, w, l);
+}
+
+LRESULT CALLBACK FillerProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == kFillerMessage) {
+        gFillersQueued.fetch_sub(1);
+        return 0;
+    }
+    auto* loop = reinterpret_cast<TEventLoop*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (loop && loop->HandleMessage(message, w, l)) return 0;
+    return ::DefWindowProcA(window, message, w, l);
+}
+
+TEST(EventLoopFullQueueTest, ARefusedPostDoesNotStopTheTicks) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &FillerProcedure;
+    windowClass.lpszClassName = "EventLoopFullQueueWindow";
+    ::RegisterClassA(&windowClass);
+    HWND window = ::CreateWindowExA(0, "EventLoopFullQueueWindow", "", WS_POPUP, 0, 0, 10, 10,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    TEventLoop loop(&PostUnderLimit);
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&loop));
+    ASSERT_TRUE(loop.Attach(window));
+    int ticks = 0;
+    int reports = 0;
+    std::uint64_t reported = 0;
+    DWORD error = 0;
+    loop.OnTick([&] { ++ticks; });
+    loop.OnPostRefused([&](std::uint64_t refused, DWORD why) {
+        ++reports;
+        reported = refused;
+        error = why;
+    });
+    const auto serve = [&](const std::function<bool()>& done, double seconds) {
+        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+        while (!done() && ::GetTickCount64() < end) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+        }
+    };
+    // A long interval, so the queue fills between two ticks: the tick just served re-armed
+    // the timer, and the post at its next signal is the one refused, with no tick message
+    // left in the queue.
+    constexpr int kIntervalMs = 3000;
+    loop.StartTicks(kIntervalMs);
+    serve([&] { return ticks >= 1; }, 10);
+    ASSERT_EQ(ticks, 1);
+    const ULONGLONG served = ::GetTickCount64();
+
+    // The UI thread held up while its queue fills to the limit.
+    long filled = 0;
+    for (; filled < kPostLimit; ++filled) {
+        gFillersQueued.fetch_add(1);
+        if (!::PostMessageA(window, kFillerMessage, 0, 0)) {
+            gFillersQueued.fetch_sub(1);
+            break;
+        }
+    }
+    gSystemHasNoLimit.store(filled == kPostLimit);
+    ASSERT_LT(::GetTickCount64() - served, static_cast<ULONGLONG>(kIntervalMs - 200))
+        << "the queue took longer than an interval to fill";
+    // Past the next due time: its post is refused, and tried again.
+    ::Sleep(static_cast<DWORD>(kIntervalMs + 500 - (::GetTickCount64() - served)));
+    EXPECT_GE(loop.RefusedPosts(), 1u);
+    EXPECT_EQ(ticks, 1);
+
+    // The queue served: the ticks come again, and the refusal was said once.
+    serve([&] { return ticks >= 3 && gFillersQueued.load() == 0; }, 3 * kIntervalMs / 1000.0);
+    EXPECT_EQ(gFillersQueued.load(), 0);
+    EXPECT_GE(ticks, 3) << "the ticks stopped after a refused post";
+    EXPECT_EQ(reports, 1);
+    EXPECT_GE(reported, 1u);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+
+    loop.Detach();
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    ::DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// TPhaseWindows: the per-phase figures of tess-wine-hosts, phases marked by the driver.
+// TPhaseWindows: the per-phase arrival records of tess-wine-hosts, phases marked in a file.
 #include "PhaseWindows.h"
 
 #include <algorithm>
@@ -33,29 +33,22 @@ void TPhaseWindows::Update(const std::array<THostRecord, 4>& records) {
         }
         if (line.rfind("end ", 0) != 0 || line.substr(4) != FOpenName || FOpenName.empty()) continue;
         const double seconds = std::chrono::duration<double>(now - FOpenedAt).count();
-        const double ticks = seconds * 1000.0 / FTickMs;
         std::ostringstream out;
-        const std::string key = "phase_" + FOpenName + "_";
-        out << key << "seconds=" << Fixed(seconds, 2) << "\n" << key << "ticks=" << Fixed(ticks, 0) << "\n";
+        out << "seconds " << Fixed(seconds, 3) << "\ntick_ms " << Fixed(FTickMs, 3) << "\n";
         for (std::size_t h = 0; h < records.size(); ++h) {
-            std::vector<double> gaps;
-            std::size_t frames = 0;
-            const Clock::time_point* previous = nullptr;
+            out << static_cast<char>('A' + h);
             for (const Clock::time_point& arrival : records[h].Arrivals) {
                 if (arrival < FOpenedAt || arrival >= now) continue;
-                ++frames;
-                if (previous) gaps.push_back(std::chrono::duration<double, std::milli>(arrival - *previous).count());
-                previous = &arrival;
+                out << ' ' << Fixed(std::chrono::duration<double, std::milli>(arrival - FOpenedAt).count(), 3);
             }
-            const char letter = static_cast<char>('A' + h);
-            const double maxGap = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
-            out << key << "frames_" << letter << "=" << frames << "\n"
-                << key << "ratio_" << letter << "=" << Fixed(ticks > 0 ? static_cast<double>(frames) / ticks : 0, 4) << "\n"
-                << key << "p50_" << letter << "=" << Fixed(Percentile(gaps, 0.5), 2) << "\n"
-                << key << "p99_" << letter << "=" << Fixed(Percentile(gaps, 0.99), 2) << "\n"
-                << key << "max_" << letter << "=" << Fixed(maxGap, 2) << "\n";
+            out << "\n";
         }
-        FResult += out.str();
+        const std::string path = FControlFile + "." + FOpenName + ".arrivals";
+        {
+            std::ofstream file(path + ".tmp", std::ios::trunc);
+            file << out.str();
+        }
+        std::rename((path + ".tmp").c_str(), path.c_str());
         FNames.push_back(FOpenName);
         FOpenName.clear();
     }
@@ -64,7 +57,7 @@ void TPhaseWindows::Update(const std::array<THostRecord, 4>& records) {
 std::string TPhaseWindows::Report() const {
     std::string names;
     for (const std::string& name : FNames) names += (names.empty() ? "" : " ") + name;
-    return "phases=" + names + "\n" + FResult;
+    return "phases=" + names + "\n";
 }
 
 }  // namespace wine

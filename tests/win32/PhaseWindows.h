@@ -1,5 +1,6 @@
-// TPhaseWindows: the per-phase figures of tess-wine-hosts: the driver marks where each phase
-// begins and ends in a control file, and each phase gets its share of ticks and arrival gaps.
+// TPhaseWindows: the per-phase records of tess-wine-hosts: the phase harness marks where each
+// phase begins and ends in a control file, and each phase's frame arrivals at every host are
+// written out for it (tests/phases/phase_harness.py makes the figures and the verdicts).
 #pragma once
 
 #include <array>
@@ -14,12 +15,12 @@ class TPhaseWindows {
 public:
     TPhaseWindows(std::string controlFile, double tickMs);
 
-    // Reads the control file's new lines ("begin NAME", "end NAME"): a begin notes the
-    // time, an end computes the phase's figures over the records from begin to now.
+    // Reads the control file's new lines ("begin NAME", "end NAME"; others are the driver's
+    // and the harness's own): a begin notes the time, an end writes CONTROL.NAME.arrivals
+    // (through a temporary file and a rename): "seconds S", "tick_ms T", then per host a
+    // line "X t1 t2 ..." of its frames' arrival times in ms after the begin.
     void Update(const std::array<THostRecord, 4>& records);
-    // key=value lines of every ended phase: phase_NAME_seconds, phase_NAME_ticks and per
-    // host phase_NAME_ratio_X, phase_NAME_p50_X, phase_NAME_p99_X, phase_NAME_max_X (ms);
-    // phases lists the ended phases' names in order.
+    // "phases=" and the ended phases' names in order.
     std::string Report() const;
 
 private:
@@ -29,7 +30,6 @@ private:
     std::string FOpenName;
     Clock::time_point FOpenedAt{};
     std::vector<std::string> FNames;
-    std::string FResult;
 };
 
 }  // namespace wine

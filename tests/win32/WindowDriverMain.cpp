@@ -13,10 +13,8 @@
 //                                                   monitor; CELLBOX n x y w h of cells 1 and 2,
 //                                                   CHARTBOX x y w h of the gaps' strip chart
 //   tess-window-driver logview ARGS...              the log view: see DriverLogView.h
-//   tess-window-driver phase NAME SECONDS CONTROL [MARK]
-//                                                   a measured phase (DriverPhases.h), its
-//                                                   begin and end marked in CONTROL as MARK
-//                                                   (default NAME)
+//   tess-window-driver phase NAME CONTROL MARK      a measured phase (DriverPhases.h), held
+//                                                   between the harness's marks in CONTROL
 //   tess-window-driver close INI MARKER             WM_CLOSE
 //   tess-window-driver end-session INI MARKER       WM_QUERYENDSESSION, WM_ENDSESSION TRUE
 //   tess-window-driver cancel-logoff INI MARKER     WM_QUERYENDSESSION, WM_ENDSESSION FALSE
@@ -544,8 +542,8 @@ int main(int argc, char** argv) {
         }
     } else if (command == "logview" &&
                wine::LogViewCommand(probe, std::vector<std::string>(argv + 2, argv + argc), dpi, log)) {
-    } else if (command == "phase" && (argc == 5 || argc == 6)) {
-        wine::RunPhase(probe, argv[2], std::atof(argv[3]), argv[4], argc == 6 ? argv[5] : argv[2], log);
+    } else if (command == "phase" && argc == 5) {
+        wine::RunPhase(probe, argv[2], argv[3], argv[4], log);
     } else if (command == "clicks" && argc == 3) {
         Clicks(probe, std::string(argv[2]) == "tcp", dpi, log);
     } else if ((command == "close" || command == "end-session" || command == "cancel-logoff") &&

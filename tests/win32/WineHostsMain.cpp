@@ -11,8 +11,8 @@
 // the first fault; once every host has had a good frame and W seconds more have passed, a
 // window of S seconds is measured: frames per host against the S * 1000 / T ticks, and the
 // gaps between arrivals (p50, p99, max). With --phases, the lines "begin NAME" and "end NAME"
-// that the driver appends to CONTROL mark phases, each measured the same way (PhaseWindows.h),
-// the file looked at every 20 ms. Ends on SIGTERM or SIGINT; exit status 0 when no
+// that the phase harness appends to CONTROL mark phases, whose arrivals are written out for
+// it (PhaseWindows.h), the file looked at every 20 ms. Ends on SIGTERM or SIGINT; exit status 0 when no
 // frame was bad, 1 otherwise, 2 bad arguments or no sockets.
 #include <pthread.h>
 #include <sched.h>

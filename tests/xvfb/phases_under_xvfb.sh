@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The ticks phase by phase on the Linux window under Xvfb, as an operator works it: four
-# checking hosts on 127.0.0.71..74 (tess-wine-hosts) time every frame while the script
-# marks each phase of 4.5 s: nothing touched; "Wiev Logs" on at the full rate of four TCP
-# hosts; host A's monitor open; all four open; host A's figures tooltip up; and over UDP
-# reply floods of 5,000 and 50,000 datagrams a second at the reply port with the log on and
-# off. Each phase: at least 99 % of the ticks at every host and a p99 gap of at most 25 ms.
-# (Without a window manager there is no move loop here; the Windows run has those phases.)
+# checking hosts on 127.0.0.71..74 (tess-wine-hosts) time every frame of each phase of 4.5 s:
+# nothing touched; "Wiev Logs" on at the full rate of four TCP hosts; host A's monitor open;
+# all four open; host A's figures tooltip up, and going as the pointer leaves; host A's
+# monitor closed; "Wiev Logs" switched off; the error report up, and closed; and over UDP reply
+# floods of 5,000 and 50,000 datagrams a second at the reply port with the log on and off.
+# The phase harness (tests/phases/phase_harness.py, also the Wine run's) marks the phases,
+# makes the figures and the verdicts: at least 99 % of the ticks at every host and a p99 gap
+# of at most 25 ms each. This script only sets each phase up on the window. (Without a window
+# manager there is no move loop here; the Windows run has those phases.)
 #
-#   phases_under_xvfb.sh SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE ARTIFACT_DIR
+#   phases_under_xvfb.sh SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE ARTIFACT_DIR
 #
 # Keeps ARTIFACT_DIR/xvfb-phases.txt; on failure the logs in ARTIFACT_DIR/phases-under-xvfb-logs/.
 # As root the measured processes (hosts, server and the X server that draws its window) run
@@ -16,11 +19,11 @@
 # region names, so it runs alone. Exit status: 0 passed, 1 failed, 77 skipped (no X tools).
 set -uo pipefail
 
-if [ $# -ne 5 ]; then
-  echo "usage: $0 SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE ARTIFACT_DIR" >&2
+if [ $# -ne 6 ]; then
+  echo "usage: $0 SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE ARTIFACT_DIR" >&2
   exit 2
 fi
-server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 artifacts=$5
+server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 close_exe=$5 artifacts=$6
 phase_seconds=${PHASE_SECONDS:-4.5}
 window_left=40
 window_top=30
@@ -30,9 +33,9 @@ row_y=($((window_top + 34)) $((window_top + 58)) $((window_top + 82)) $((window_
 log_x=$((window_left + 157))
 log_y=$((window_top + 130))
 
-for tool in Xvfb xdpyinfo xwininfo xdotool; do
+for tool in Xvfb xdpyinfo xwininfo xdotool python3; do
   if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils and xdotool)"
+    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils, xdotool and python3)"
     exit 77
   fi
 done
@@ -45,9 +48,12 @@ fi
 
 mkdir -p "$artifacts"
 report=$artifacts/xvfb-phases.txt
+results=$artifacts/xvfb-phases.jsonl
+harness=$(dirname "$0")/../phases/phase_harness.py
 log_copy=$artifacts/phases-under-xvfb-logs
 rm -rf "$log_copy"
 : > "$report"
+: > "$results"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tess-xvfb-phases.XXXXXX")
 xvfb_pid= server_pid= hosts_pid= publisher_pid= flood_pid=
 failed=0
@@ -75,7 +81,7 @@ cleanup() {
   rm -f /dev/shm/Tessavirel3Dwiev /dev/shm/Tessavirel3Dwiev{2,3,4,5,6,7,8}
   if [ "$failed" -ne 0 ]; then
     mkdir -p "$log_copy"
-    cp "$scratch"/*/*.log "$scratch"/*/*.txt "$scratch"/*/hosts.ini "$log_copy"/ 2> /dev/null
+    cp "$scratch"/*/*.log "$scratch"/*/*.txt "$scratch"/*/hosts.ini "$scratch"/*/phases.ctl* "$log_copy"/ 2> /dev/null
     echo "logs kept in $log_copy"
   fi
   rm -rf "$scratch"
@@ -86,8 +92,6 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
-missed() { echo "MISSED: $*" | tee -a "$report"; }
-not_judged() { echo "NOT JUDGED (the host took the processors): $*" | tee -a "$report"; }
 stat_of() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 
 # --- An X server of our own on the first free display of :80 to :89 ---------------------
@@ -115,58 +119,22 @@ viewable() {
   [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
 }
 
-. "$(dirname "$0")/../../scripts/steal-share.sh"
-# One measurement of a phase, marked as MARK in the hosts' control file, its figures printed
-# and kept. True when it holds (at least 99 % of the ticks at every host, p99 gap at most
-# 25 ms); PHASE_STEAL is left with the share of the processors the host took meanwhile,
-# PHASE_WORST with the worst host's figures.
-#   measure_phase RUN DIR MARK
-measure_phase() {
-  local run=$1 dir=$2 mark=$3 status=$2/status.txt line worst_ratio=1 worst_p99=0 h times0
-  sleep 0.5
-  times0=$(cpu_times)
-  echo "begin $mark" >> "$dir/phases.ctl"
-  sleep "$phase_seconds"
-  echo "end $mark" >> "$dir/phases.ctl"
-  PHASE_STEAL=$(steal_share "$times0" "$(cpu_times)")
-  for _ in $(seq 50); do
-    grep -q "^phase_${mark}_max_D=" "$status" 2> /dev/null && break
-    sleep 0.1
-  done
-  line="$run phase $mark ($(stat_of "$status" "phase_${mark}_ticks") ticks, steal $PHASE_STEAL %):"
-  for h in A B C D; do
-    local ratio p99 max
-    ratio=$(stat_of "$status" "phase_${mark}_ratio_$h")
-    p99=$(stat_of "$status" "phase_${mark}_p99_$h")
-    max=$(stat_of "$status" "phase_${mark}_max_$h")
-    line="$line $h $(awk -v r="${ratio:-0}" 'BEGIN { printf "%.1f", r * 100 }') % p99 ${p99:-?} max ${max:-?};"
-    worst_ratio=$(awk -v a="$worst_ratio" -v b="${ratio:-0}" 'BEGIN { print (b < a ? b : a) }')
-    worst_p99=$(awk -v a="$worst_p99" -v b="${p99:-999}" 'BEGIN { print (b > a ? b : a) }')
-  done
-  echo "$line" | tee -a "$report"
-  PHASE_WORST="worst host $(awk -v r="$worst_ratio" 'BEGIN { printf "%.1f", r * 100 }') % of the ticks, p99 gap $worst_p99 ms"
-  awk -v r="$worst_ratio" -v p="$worst_p99" 'BEGIN { exit !(r >= 0.99 && p <= 25) }'
-}
-# One phase, checked against the bound. A phase that misses is measured once more at once
-# (as NAME-again, after PHASE_AGAIN if set, which starts what the phase needs anew). Both
-# measurements are printed and kept; the phase holds when one of them does. When both miss
-# while the host took at least PHASE_STEAL_LIMIT (0.5) % of the processors each time, the
-# phase is reported as not judged rather than failed: the machine, not the program, missed
-# it. Every other phase below the bound fails the test; with LOG_PHASES_STRICT=0 a phase
-# with the log on ("log") only prints its miss.
+# One phase, set up by the caller: the harness measures it until it has its verdict,
+# PHASE_AGAIN (if set) setting it up anew before each measurement after the first, and
+# PHASE_DURING (if set) run 1 s into each measurement.
 #   phase RUN DIR NAME [log]
 phase() {
-  local run=$1 dir=$2 name=$3 with_log=${4:-} first stolen
-  measure_phase "$run" "$dir" "$name" && return 0
-  first="$PHASE_WORST (steal $PHASE_STEAL %)"
-  stolen=$(awk -v s="$PHASE_STEAL" -v l="$steal_limit" 'BEGIN { print (s >= l) }')
-  [ -n "${PHASE_AGAIN:-}" ] && "$PHASE_AGAIN"
-  measure_phase "$run" "$dir" "$name-again" && return 0
-  local verdict=fail
-  [ "$with_log" = log ] && [ "${LOG_PHASES_STRICT:-1}" != 1 ] && verdict=missed
-  [ "$stolen" = 1 ] && awk -v s="$PHASE_STEAL" -v l="$steal_limit" 'BEGIN { exit !(s >= l) }' &&
-    verdict=not_judged
-  $verdict "$run phase $name: $first, measured again $PHASE_WORST (steal $PHASE_STEAL %) (wanted >= 99 % and <= 25 ms)"
+  local run=$1 dir=$2 name=$3 with_log=${4:-} n=0 status
+  while :; do
+    [ "$n" -gt 0 ] && [ -n "${PHASE_AGAIN:-}" ] && "$PHASE_AGAIN"
+    n=$((n + 1))
+    python3 "$harness" measure --results "$results" --control "$dir/phases.ctl" --run "$run" \
+      --phase "$name" ${with_log:+--log} --seconds "$phase_seconds" --pid "$server_pid" --report "$report" \
+      ${PHASE_DURING:+--during-at 1 --during-cmd "$PHASE_DURING"}
+    status=$?
+    [ "$status" -eq 3 ] || break
+  done
+  [ "$status" -eq 0 ] || fail "$run: the harness could not measure phase $name"
 }
 
 # One run of the server with the four hosts: start, wait for every host to receive.
@@ -247,17 +215,69 @@ open_monitor() {
 }
 
 # --- TCP -----------------------------------------------------------------------------------
+log_on=0
+# "Wiev Logs" to 1 (on) or 0 (off) by a click on it.
+set_log() {
+  [ "$1" = "$log_on" ] && return
+  xdotool mousemove "$log_x" "$log_y" click 1
+  log_on=$1
+  sleep 0.5
+}
+monitor_a_open() { viewable "Monitor host A" > /dev/null || open_monitor 0; }
+# The error report: host A's universe 1 malformed for a moment (the publisher writes a text
+# that is no universe), then right again; the report stays up.
+report_up() {
+  stop_process "$publisher_pid"
+  sed '1s/^../ZZ/' "$dir/texts.txt" > "$dir/texts-bad.txt"
+  "${raised[@]}" "$publisher_exe" --mode file --file "$dir/texts-bad.txt" --rate 44 > "$dir/publisher-bad.log" 2>&1 &
+  publisher_pid=$!
+  local deadline=$(($(now_ms) + 10000))
+  until viewable 'For Transmit Tessavirel Data' > /dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "tcp: no error report within 10 s of a malformed universe"; break; }
+    sleep 0.1
+  done
+  stop_process "$publisher_pid"
+  "${raised[@]}" "$publisher_exe" --mode file --file "$dir/texts.txt" --rate 44 > "$dir/publisher.log" 2>&1 &
+  publisher_pid=$!
+  # The server follows the regions the new publisher makes anew; until it does, it reads the
+  # old ones and the fault goes on. Measured once host A gets every tick's frame again.
+  local before after
+  deadline=$(($(now_ms) + 20000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    before=$(stat_of "$dir/status.txt" good_A)
+    sleep 1
+    after=$(stat_of "$dir/status.txt" good_A)
+    [ "$((${after:-0} - ${before:-0}))" -ge 45 ] && return
+  done
+  fail "tcp: the frames did not come back within 20 s of the malformed universe"
+}
+# The phase switched it off: on again for another measurement.
+log_back_on() { log_on=0; set_log 1; }
 if start tcp tcp; then
   dir=$scratch/tcp
   phase tcp "$dir" idle
-  xdotool mousemove "$log_x" "$log_y" click 1
+  set_log 1
   phase tcp "$dir" log log
   open_monitor 0 && phase tcp "$dir" monitor log
   open_monitor 1 && open_monitor 2 && open_monitor 3 && phase tcp "$dir" monitors log
   xdotool mousemove "$field_x" "${row_y[0]}"
   sleep 1.5
   phase tcp "$dir" tooltip log
+  # The pointer leaves the field 1 s into the phase: the tooltip goes.
+  tip_back() { xdotool mousemove "$field_x" "${row_y[0]}"; sleep 1.5; }
+  PHASE_AGAIN=tip_back PHASE_DURING="xdotool mousemove 1200 1000" phase tcp "$dir" tooltip-close log
   xdotool mousemove 1200 1000
+  # Host A's monitor closed 1 s into the phase, as its close button does.
+  PHASE_AGAIN=monitor_a_open PHASE_DURING="'$close_exe' 'Monitor host A'" phase tcp "$dir" monitor-close log
+  # "Wiev Logs" switched off 1 s into the phase, from on at the full rate.
+  PHASE_AGAIN=log_back_on PHASE_DURING="xdotool mousemove $log_x $log_y click 1" phase tcp "$dir" log-off log
+  log_on=0
+  # The error report up, untouched, then closed 1 s into the phase.
+  report_up
+  phase tcp "$dir" report
+  PHASE_AGAIN=report_up PHASE_DURING="'$close_exe' 'For Transmit Tessavirel Data'" phase tcp "$dir" report-close
+  viewable 'For Transmit Tessavirel Data' > /dev/null && fail "tcp: the error report did not close"
+  viewable 'Monitor host A' > /dev/null && fail "tcp: host A's monitor did not close"
 fi
 stop_run
 
@@ -266,7 +286,7 @@ if start udp udp; then
   dir=$scratch/udp
   reply_port=$(sed -n 's/^portUDPServer=//p' "$dir/hosts.ini")
   phase udp "$dir" idle
-  logs_on=0
+  log_on=0
   # A flood lasts one measurement: a phase measured again gets a flood of its own.
   start_flood() {
     [ -n "$flood_pid" ] && wait "$flood_pid"
@@ -276,13 +296,7 @@ if start udp udp; then
   }
   for flood in 5000:4:log 50000:4:log 5000:4:nolog 50000:4:nolog 5000:1037:log 50000:64:nolog; do
     IFS=: read -r rate size log <<< "$flood"
-    want=0
-    [ "$log" = log ] && want=1
-    if [ "$want" != "$logs_on" ]; then
-      xdotool mousemove "$log_x" "$log_y" click 1
-      logs_on=$want
-      sleep 0.5
-    fi
+    if [ "$log" = log ]; then set_log 1; else set_log 0; fi
     start_flood
     PHASE_AGAIN=start_flood phase udp "$dir" "flood-$log-$rate-$size" "${log/nolog/}"
     wait "$flood_pid"
@@ -294,5 +308,7 @@ if start udp udp; then
 fi
 stop_run
 
+python3 "$harness" summary --results "$results" --report "$report" \
+  $([ "${LOG_PHASES_STRICT:-1}" = 0 ] && echo --report-only-log) || failed=1
 [ "$failed" -eq 0 ] && echo "PASS"
 [ "$failed" -eq 0 ]

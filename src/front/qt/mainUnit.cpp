@@ -214,10 +214,14 @@ void TmainForm::StartTicks(int intervalMs) {
 
 void TmainForm::StopTicks() { tmrSend->stop(); }
 
-void TmainForm::WatchReplies(std::intptr_t handle) {
+bool TmainForm::WatchReplies(std::intptr_t handle, std::string& why) {
     StopWatchingReplies();
     FReplyNotifier = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read, this);
     connect(FReplyNotifier, &QSocketNotifier::activated, this, [this] { FServer->HandleReplies(); });
+    if (FReplyNotifier->isValid()) return true;
+    why = "the event loop cannot watch its socket";
+    StopWatchingReplies();
+    return false;
 }
 
 void TmainForm::StopWatchingReplies() {

@@ -33,15 +33,22 @@ void TEventLoop::StopTicks() {
     FTimer.Stop();
 }
 
-bool TEventLoop::WatchSocket(std::intptr_t socket) {
+bool TEventLoop::WatchSocket(std::intptr_t socket, std::string& why) {
     StopWatching();
-    if (!FWindow) return false;
+    if (!FWindow) {
+        why = "the window's loop is not running";
+        return false;
+    }
     FSocketEvent = ::WSACreateEvent();
-    if (FSocketEvent == WSA_INVALID_EVENT) return false;
+    if (FSocketEvent == WSA_INVALID_EVENT) {
+        why = "WSACreateEvent failed, error " + std::to_string(::WSAGetLastError());
+        return false;
+    }
     FSocket = static_cast<SOCKET>(socket);
     // Winsock sets the event while datagrams wait (again after each read while some
     // remain); the tick thread posts one notice at a time for it.
     if (::WSAEventSelect(FSocket, FSocketEvent, FD_READ) != 0) {
+        why = "WSAEventSelect failed, error " + std::to_string(::WSAGetLastError());
         StopWatching();
         return false;
     }
@@ -58,9 +65,16 @@ void TEventLoop::StopWatching() {
     FSocketEvent = WSA_INVALID_EVENT;
 }
 
+void TEventLoop::ReportRefusedPosts() {
+    if (FRefusalReported || FPump.FailedPosts() == 0) return;
+    FRefusalReported = true;
+    if (FOnPostRefused) FOnPostRefused(FPump.FailedPosts(), FPump.FirstPostError());
+}
+
 void TEventLoop::ServeTick() {
     FPump.Served(TTickPump::kTicks);
     if (FTimer.Fire() && FOnTick) FOnTick();
+    ReportRefusedPosts();
 }
 
 void TEventLoop::ServeReplies() {
@@ -75,6 +89,7 @@ void TEventLoop::ServeReplies() {
     if (FOnReadable) FOnReadable();
     // Served last: the pause before the next notice starts after this pass.
     FPump.Served(TTickPump::kReplies);
+    ReportRefusedPosts();
 }
 
 bool TEventLoop::HandleMessage(UINT message, WPARAM, LPARAM) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "front/win32/TTickPump.h"
 #include "front/win32/TTickTimer.h"
@@ -21,7 +22,7 @@ inline constexpr UINT kReplyMessage = WM_APP + 3;
 
 class TEventLoop {
 public:
-    TEventLoop() = default;
+    explicit TEventLoop(TTickPump::TPostMessage post = &::PostMessageA) : FPump(post) {}
     ~TEventLoop();
     TEventLoop(const TEventLoop&) = delete;
     TEventLoop& operator=(const TEventLoop&) = delete;
@@ -29,6 +30,12 @@ public:
     // What runs on each due tick and when the watched socket is readable.
     void OnTick(std::function<void()> handler) { FOnTick = std::move(handler); }
     void OnReadable(std::function<void()> handler) { FOnReadable = std::move(handler); }
+    // Once a run, on the UI thread, at the first message served after the tick thread's
+    // first refused post: the posts refused so far and the system's error of the first.
+    void OnPostRefused(std::function<void(std::uint64_t, DWORD)> handler) {
+        FOnPostRefused = std::move(handler);
+    }
+    std::uint64_t RefusedPosts() const { return FPump.FailedPosts(); }
 
     // The main window the tick and reply messages go to; starts the tick thread.
     bool Attach(HWND window);
@@ -41,7 +48,8 @@ public:
     const TTickTimer& Timer() const { return FTimer; }
     // Watches a Winsock socket for incoming datagrams (WSAEventSelect on FD_READ, the event
     // waited for by the tick thread).
-    bool WatchSocket(std::intptr_t socket);
+    // False, with the system's words in `why`, when the event cannot be made or selected.
+    bool WatchSocket(std::intptr_t socket, std::string& why);
     void StopWatching();
 
     // The main window's procedure hands every message here first: true when it was a tick
@@ -55,6 +63,7 @@ public:
 private:
     void ServeTick();
     void ServeReplies();
+    void ReportRefusedPosts();
 
     HWND FWindow = nullptr;
     TTickTimer FTimer;
@@ -63,6 +72,8 @@ private:
     WSAEVENT FSocketEvent = WSA_INVALID_EVENT;
     std::function<void()> FOnTick;
     std::function<void()> FOnReadable;
+    std::function<void(std::uint64_t, DWORD)> FOnPostRefused;
+    bool FRefusalReported = false;
 };
 
 }  // namespace tess::win32

@@ -67,8 +67,13 @@ void TTickPump::Post(TSource& source) {
     // The pending mark first: the UI thread may serve the message before PostMessage returns.
     source.PostedAt.store(NowUs());
     source.Pending.store(true);
-    // A full queue: the next look tries again.
-    if (!::PostMessageA(FWindow, source.Message, 0, 0)) source.Pending.store(false);
+    if (FPost(FWindow, source.Message, 0, 0)) return;
+    // Refused (a full queue): still pending, so no handle's signal is waited for in vain
+    // (the timer's was taken, and only serving re-arms it); the repost path tries again
+    // after kRetryMs instead of kRepostMs.
+    const DWORD error = ::GetLastError();
+    if (FFailedPosts.fetch_add(1) == 0) FFirstPostError.store(error);
+    source.PostedAt.store(NowUs() - static_cast<std::int64_t>(kRepostMs - kRetryMs) * 1000);
 }
 
 void TTickPump::Execute() {

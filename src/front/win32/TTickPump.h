@@ -22,15 +22,21 @@ namespace tess::win32 {
 // when the message is served, skips what it missed), and a flood of datagrams is one
 // message at a time, each pass of reading followed by a short pause in which the queue is
 // free of our messages, so input and painting get their turn. A message that some loop
-// dropped is posted again after kRepostMs.
+// dropped is posted again after kRepostMs. A post the system refuses (the UI thread's queue
+// of posted messages full) leaves the message pending: the signal that led to it has been
+// taken and only serving re-arms the timer, so the post is tried again after kRetryMs.
 class TTickPump {
 public:
     enum TChannel { kTicks = 0, kReplies = 1 };
     static constexpr DWORD kRepostMs = 250;
+    static constexpr DWORD kRetryMs = 10;
+    // What posts the channels' messages: PostMessageA (tests: one that refuses as a full
+    // queue does).
+    using TPostMessage = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
     // After a pass of reading replies, the next notice waits this long (microseconds).
     static constexpr std::int64_t kReplyPauseUs = 1000;
 
-    TTickPump() = default;
+    explicit TTickPump(TPostMessage post = &::PostMessageA) : FPost(post) {}
     ~TTickPump();
     TTickPump(const TTickPump&) = delete;
     TTickPump& operator=(const TTickPump&) = delete;
@@ -46,6 +52,9 @@ public:
     void Watch(TChannel channel, HANDLE handle);
     // UI thread, first thing when a channel's message arrives: it may be posted again.
     void Served(TChannel channel);
+    // Any thread: the posts the system refused so far, and the error of the first.
+    std::uint64_t FailedPosts() const { return FFailedPosts.load(); }
+    DWORD FirstPostError() const { return FFirstPostError.load(); }
 
 private:
     struct TSource {
@@ -64,7 +73,10 @@ private:
     void Execute();
     void Post(TSource& source);
 
+    TPostMessage FPost;
     HWND FWindow = nullptr;
+    std::atomic<std::uint64_t> FFailedPosts{0};
+    std::atomic<DWORD> FFirstPostError{0};
     HANDLE FWake = nullptr;
     std::array<TSource, 2> FSources;
     std::mutex FLock;

@@ -75,6 +75,16 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     FLoop.OnReadable([this] {
         if (FServer && !IsTerminating()) FServer->HandleReplies();
     });
+    // Said once a run: the ticks go on, as the refused post is tried again.
+    FLoop.OnPostRefused([this](std::uint64_t refused, DWORD error) {
+        const std::string line = "The system refused " + std::to_string(refused) +
+                                 " post(s) of a tick or reply notice to the window (error " +
+                                 std::to_string(error) +
+                                 ", its message queue full); each is tried again, the ticks go on.";
+        std::fprintf(stderr, "%s: %s\n", kApplicationTitle, line.c_str());
+        std::fflush(stderr);
+        if (FServer && !IsTerminating()) FServer->AddLog(line);
+    });
 }
 
 TmainForm::~TmainForm() {
@@ -314,7 +324,9 @@ void TmainForm::StartTicks(int intervalMs) { FLoop.StartTicks(intervalMs); }
 
 void TmainForm::StopTicks() { FLoop.StopTicks(); }
 
-void TmainForm::WatchReplies(std::intptr_t handle) { FLoop.WatchSocket(handle); }
+bool TmainForm::WatchReplies(std::intptr_t handle, std::string& why) {
+    return FLoop.WatchSocket(handle, why);
+}
 
 void TmainForm::StopWatchingReplies() { FLoop.StopWatching(); }
 

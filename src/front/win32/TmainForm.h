@@ -79,7 +79,7 @@ public:
     void ReportSaveFailure(const std::string& text, bool interactive) override;
     void StartTicks(int intervalMs) override;
     void StopTicks() override;
-    void WatchReplies(std::intptr_t handle) override;
+    bool WatchReplies(std::intptr_t handle, std::string& why) override;
     void StopWatchingReplies() override;
     void RunLater(std::function<void()> task) override;
 
