@@ -32,27 +32,27 @@ TEST(HostFiguresTextTest, LightingHeadingsSayWhatRunsAndThatNothingAcknowledges)
     };
     const Case cases[] = {
         {K::Sacn, 1, "", false, false,
-         "Host A: sACN universes 1 and 2 to 192.168.1.50, unicast; no acknowledgement in this "
+         "Host A: sACN universes 1 and 2 to 198.51.100.50, unicast; no acknowledgement in this "
          "protocol\nPackets sent 0/s (two universes a frame)"},
         {K::SacnMulticast, 257, "", false, false,
          "Host A: sACN universes 257 and 258 to 239.255.1.1 and 239.255.1.2, multicast; no "
          "acknowledgement in this protocol\nPackets sent"},
         {K::ArtNet, 0, "198.18.0.1", false, false,
-         "Host A: Art-Net universes 0 and 1 to 192.168.1.50, unicast; no acknowledgement in this "
+         "Host A: Art-Net universes 0 and 1 to 198.51.100.50, unicast; no acknowledgement in this "
          "protocol\nSending from 198.18.0.1\n"},
         {K::Sacn, 5, "198.18.0.1", true, true,
-         "Host A: sACN universes 5 and 6 to 192.168.1.50, unicast; no acknowledgement in this "
+         "Host A: sACN universes 5 and 6 to 198.51.100.50, unicast; no acknowledgement in this "
          "protocol; the saved output choices are used from the next start\nSending from "
          "198.18.0.1: that address is not on this computer, so nothing is sent\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        TRunningTransport running = Running(c.kind, "192.168.1.50");
+        TRunningTransport running = Running(c.kind, "198.51.100.50");
         running.FirstUniverse = c.first;
         running.SendFrom = c.sendFrom;
         running.SendFromMissing = c.missing;
         running.ChoicesDiffer = c.differ;
-        const std::string text = HostFiguresText('A', running, {"192.168.1.50", true}, {});
+        const std::string text = HostFiguresText('A', running, {"198.51.100.50", true}, {});
         EXPECT_EQ(text.rfind(c.lines, 0), 0u) << text;
         EXPECT_EQ(text.find("Round trip"), std::string::npos);
     }
