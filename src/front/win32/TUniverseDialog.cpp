@@ -7,22 +7,11 @@
 #include <vector>
 
 #include "app/HostMenu.h"
+#include "front/win32/WideText.h"
 
 namespace tess::win32 {
 
 namespace {
-
-std::wstring Wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                              size);
-    }
-    return wide;
-}
 
 std::string Narrow(HWND control) {
     char text[32] = {};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainFormControls.h"
+#include "front/win32/WideText.h"
 
 namespace tess::win32 {
 
@@ -233,22 +234,12 @@ std::string TmainForm::Text(const TControlSpec& control) const {
     const int length = ::GetWindowTextLengthW(window);
     std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
     const int copied = ::GetWindowTextW(window, wide.data(), length + 1);
-    if (copied <= 0) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), copied, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), copied, text.data(), size, nullptr, nullptr);
-    }
-    return text;
+    return Utf8(wide.data(), copied);
 }
 
 void TmainForm::SetText(const TControlSpec& control, const std::string& text) {
     if (InMenu(control)) return FMenuValues.SetText(control, text);
-    const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-    ::SetWindowTextW(::GetDlgItem(FWindow, control.Id), wide.c_str());
+    ::SetWindowTextW(::GetDlgItem(FWindow, control.Id), Wide(text).c_str());
 }
 
 TWindowPosition TmainForm::WindowPosition() const {
