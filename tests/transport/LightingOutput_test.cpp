@@ -34,7 +34,8 @@ struct TReceived {
     std::string From;
 };
 
-// A receiver on one loopback address and port.
+// A receiver on one loopback address and port. The sACN and Art-Net ports are fixed, so each
+// test sends to loopback addresses of its own: tests run beside each other.
 class Receiver {
 public:
     Receiver(const char* address, std::uint16_t port) {
@@ -70,6 +71,7 @@ int ArtNetPortAddress(const Bytes& p) { return p.at(15) << 8 | p.at(14); }
 class LightingOutput : public ::testing::Test {
 protected:
     void Start(TTransportSettings settings) {
+        settings.portUDPServer = 0;  // no reply listener on a fixed port
         settings.Cid[0] = 0x42;
         settings.SourceName = "Tessavirel Server on test";
         FCycle = std::make_unique<TSendCycle>(FPanel, FCallback, [this](TUniverseTexts& t) { t = FTexts; },
@@ -88,8 +90,9 @@ protected:
 // Host A: universes 1 and 2, the second from byte 513 of its frame; host B: Art-Net
 // port-addresses 4 and 5 from bytes 0 and 512; host C is TCP-less, D disabled.
 TEST_F(LightingOutput, EachHostsTwoUniversesFromItsFrame) {
-    Receiver sacn("127.0.0.71", lighting::kSacnPort);
-    Receiver artnet("127.0.0.72", lighting::kArtNetPort);
+    FPanel.address = {"127.0.0.111", "127.0.0.112", "127.0.0.73", "127.0.0.74"};
+    Receiver sacn("127.0.0.111", lighting::kSacnPort);
+    Receiver artnet("127.0.0.112", lighting::kArtNetPort);
     FTexts[0] = "0102";      // universe 1: channels 1 and 2
     FTexts[1] = "A0A1A2";    // universe 2, which host A places from byte 513
     FPanel.enabled = {true, true, false, false};
@@ -149,8 +152,9 @@ TEST_F(LightingOutput, EachHostsTwoUniversesFromItsFrame) {
 }
 
 TEST_F(LightingOutput, PacketsLeaveFromTheAddressToSendFrom) {
-    Receiver sacn("127.0.0.71", lighting::kSacnPort);
-    Receiver udp("127.0.0.72", 20001);
+    FPanel.address = {"127.0.0.113", "127.0.0.114", "127.0.0.73", "127.0.0.74"};
+    Receiver sacn("127.0.0.113", lighting::kSacnPort);
+    Receiver udp("127.0.0.114", 20001);
     FPanel.enabled = {true, true, false, false};
     FPanel.source = {kOnOffSet, kOnOffSet, -1, -1};
     FPanel.tcp = false;
@@ -188,8 +192,9 @@ TEST_F(LightingOutput, TcpWorkersConnectFromTheAddressToSendFrom) {
 // The card goes: nothing is sent, the log says so once; it comes back: the next look (at
 // most a quarter second later) sends again, from it.
 TEST_F(LightingOutput, ACardThatGoesSendsNothingAndIsPickedUpWhenItComesBack) {
-    Receiver sacn("127.0.0.71", lighting::kSacnPort);
-    Receiver udp("127.0.0.72", 20001);
+    FPanel.address = {"127.0.0.115", "127.0.0.116", "127.0.0.73", "127.0.0.74"};
+    Receiver sacn("127.0.0.115", lighting::kSacnPort);
+    Receiver udp("127.0.0.116", 20001);
     bool present = true;
     FPanel.enabled = {true, true, false, false};
     FPanel.source = {kOnOffSet, kOnOffSet, -1, -1};
