@@ -128,7 +128,7 @@ TEST(Cid, MadeOnceAndKeptBesideTheSettings) {
     const TCidResult second = LoadOrMakeCid(path);
     EXPECT_EQ(second.Cid, first.Cid);
     // A file that holds something else is reported and left as it is.
-    { std::ofstream(path, std::ios::trunc) << "not a uuid\n"; }
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a uuid\n"; }
     const TCidResult third = LoadOrMakeCid(path);
     EXPECT_NE(third.Problem.find("holds no CID"), std::string::npos) << third.Problem;
     ASSERT_EQ(ReadWholeFile(path, text), FileReadResult::Read);

@@ -138,7 +138,7 @@ server_pid=$!
 viewable() {
   local id
   id=$(xwininfo -display "$display" -root -tree 2> /dev/null |
-    awk -v prefix="\"$1" 'index($0, prefix) { print $1; exit }')
+    awk -v prefix="\"$1" 'index($0, $1 " " prefix) { print $1; exit }')
   [ -n "$id" ] && xwininfo -display "$display" -id "$id" 2> /dev/null |
     grep -q 'Map State: IsViewable' && echo "$id"
 }

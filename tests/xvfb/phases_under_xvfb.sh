@@ -115,7 +115,7 @@ export DISPLAY=$display
 
 viewable() {
   local id
-  id=$(xwininfo -root -tree 2> /dev/null | awk -v prefix="\"$1" 'index($0, prefix) { print $1; exit }')
+  id=$(xwininfo -root -tree 2> /dev/null | awk -v prefix="\"$1" 'index($0, $1 " " prefix) { print $1; exit }')
   [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
 }
 

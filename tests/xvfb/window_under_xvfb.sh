@@ -199,7 +199,7 @@ deadline=$((launch_ms + 10000))
 while [ "$(now_ms)" -lt "$deadline" ]; do
   kill -0 "$server_pid" 2> /dev/null || fail "the server ended during start-up"
   window_id=$(xwininfo -display "$display" -root -tree 2> /dev/null |
-    awk -v prefix="\"$title_prefix" 'index($0, prefix) { print $1; exit }')
+    awk -v prefix="\"$title_prefix" 'index($0, $1 " " prefix) { print $1; exit }')
   if [ -n "$window_id" ] &&
     xwininfo -display "$display" -id "$window_id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
     break
