@@ -51,6 +51,8 @@ monitor_scales() {
       xvfb_pid=$!
       for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
       "${priority_cmd[@]}" wineserver -p
+      # A new Wine server reads the prefix's registry anew: Wine's default X11 driver again.
+      default_x11_driver
     fi
     first=0
     for dpi in 96 120 144 192; do

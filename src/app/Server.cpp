@@ -17,6 +17,7 @@
 #include "app/MainFormControls.h"
 #include "app/OutputSettings.h"
 #include "app/PendingLog.h"
+#include "app/WindowBinding.h"
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"
 #include "platform/DayTime.h"
@@ -514,7 +515,7 @@ std::string TServer::HostFiguresText(int host) const {
     TRunningTransport running =
         state.SendCycle ? state.SendCycle->Running(host) : TRunningTransport{};
     TSettings saved = state.Settings;
-    state.Front.GatherSettings(saved);
+    TWindowBinding::GatherHostMenu(state.Front, saved);
     running.ChoicesDiffer = OutputChoicesDiffer(saved, state.Outputs);
     return tess::HostFiguresText(static_cast<char>('A' + host - 1), running,
                                  {panel.HostAddress[host - 1], panel.TcpChosen},

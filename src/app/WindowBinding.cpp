@@ -46,6 +46,12 @@ void TWindowBinding::Gather(const TControlAccess& window, TSettings& settings) {
     }
 }
 
+void TWindowBinding::GatherHostMenu(const TControlAccess& window, TSettings& settings) {
+    for (const TControlSpec& control : HostMenuControls()) {
+        FromControl(window, control, SettingOf(settings, control));
+    }
+}
+
 THostPanelSnapshot TWindowBinding::ReadPanel(const TControlAccess& window) {
     THostPanelSnapshot panel;
     for (const TControlSpec& control : MainFormControls()) {

@@ -22,6 +22,9 @@ public:
     // The window's position and every control that holds a setting back into `settings`;
     // the values no control holds stay as they are.
     static void Gather(const TControlAccess& window, TSettings& settings);
+    // Only the host rows' menu entries (the output choices) back into `settings`: what the
+    // figures compare with what runs, read on every refresh without touching a control.
+    static void GatherHostMenu(const TControlAccess& window, TSettings& settings);
     // The host panel as the controls that feed it stand now.
     static THostPanelSnapshot ReadPanel(const TControlAccess& window);
 
