@@ -318,10 +318,19 @@ void TMonitorForm::LayOut(const std::string& figures) {
                reinterpret_cast<HANDLE>(static_cast<INT_PTR>(FGridTop)));
     FClientWidth = width + 2 * FMargin;
     if (grown > 0) {
-        // More room above the grid: the window grows by it, the view keeps its height.
+        // More room above the grid: the window grows by it, the view keeps its height, as
+        // far as the work area's bottom lets it; past that the view gives up the room.
         RECT now{};
         ::GetClientRect(FWindow, &now);
-        const SIZE outer = OuterSize(now.bottom + grown);
+        SIZE outer = OuterSize(now.bottom + grown);
+        RECT at{};
+        ::GetWindowRect(FWindow, &at);
+        MONITORINFO screen{};
+        screen.cbSize = sizeof screen;
+        if (::GetMonitorInfoA(::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &screen)) {
+            outer.cy = std::max<LONG>(at.bottom - at.top,
+                                      std::min<LONG>(outer.cy, screen.rcWork.bottom - at.top));
+        }
         ::SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         FitView();
