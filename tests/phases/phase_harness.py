@@ -15,7 +15,7 @@ verdicts and the summary. The scripts keep only how a phase is set up on their w
       "ready MARK" to CTL once set up, acts on "during MARK" and undoes the phase on
       "end MARK" (tess-window-driver phase); its exit status says whether it held. Exit 0:
       the phase has its verdict; 3: measure it again (set it up anew first); 2: bad use.
-  phase_harness.py summary --results FILE [--report-only-log] [--report FILE]...
+  phase_harness.py summary --results FILE [--report-only-log | --report-only] [--report FILE]...
       The verdict of every phase and the summary line. Exit 0 passed, 1 failed.
   phase_harness.py value --results FILE --run RUN --phase NAME --key KEY
       A figure of the phase's last measurement (cpu: the server's CPU ms per s).
@@ -26,8 +26,9 @@ when one measurement does. A phase whose three measurements all missed is excuse
 the host of this virtual machine took at least 2 % of the processors (steal time) during
 each of them, else it missed. At most a quarter of a run's phases may be excused: past
 that the run fails, the machine too busy to judge it. A phase that could not be set up
-missed. With --report-only-log (the sanitizer build) a phase with the log on that missed
-is only reported.
+missed. With --report-only-log (the Wine run) a phase with the log on that missed is only
+reported; with --report-only (the sanitizer build, several times slower) every phase that
+missed is. A phase that could not be set up fails the run either way.
 
 PHASE_STALL="NAME MS" stops process --pid for MS ms in each measurement of phase NAME (a
 deliberately broken phase: the run must fail).
@@ -124,14 +125,16 @@ def phases_of(records):
     return grouped
 
 
-def verdict_of(measurements, report_only_log=False):
-    """held, missed, excused or reported, for one phase's measurements."""
+def verdict_of(measurements, report_only=None):
+    """held, missed, excused or reported, for one phase's measurements. report_only: None,
+    "log" (the phases with the log on) or "all"."""
     if any(holds(m) for m in measurements):
         return "held"
     if all(m.get("setup_ok", True) for m in measurements) and len(measurements) >= MEASUREMENTS and all(
             m.get("steal", 0.0) >= STEAL_EXCUSE_PERCENT for m in measurements):
         return "excused"
-    if report_only_log and measurements[0].get("log") and all(m.get("setup_ok", True) for m in measurements):
+    reportable = report_only == "all" or (report_only == "log" and measurements[0].get("log"))
+    if reportable and all(m.get("setup_ok", True) for m in measurements):
         return "reported"
     return "missed"
 
@@ -142,14 +145,14 @@ def needs_again(measurements):
     return not holds(last) and last.get("setup_ok", True) and len(measurements) < MEASUREMENTS
 
 
-def judge(records, report_only_log=False):
+def judge(records, report_only=None):
     """(passed, lines): every phase's verdict and the summary line last."""
     grouped = phases_of(records)
     counts = {"held": 0, "missed": 0, "excused": 0, "reported": 0}
     lines = []
     excused_lines = []
     for (run, phase), measurements in grouped.items():
-        verdict = verdict_of(measurements, report_only_log)
+        verdict = verdict_of(measurements, report_only)
         counts[verdict] += 1
         if verdict == "held":
             continue
@@ -172,7 +175,8 @@ def judge(records, report_only_log=False):
     summary = "phases: %d in all, %d judged (%d held, %d missed), %d excused for steal time (at most %d)" % (
         total, judged, counts["held"], counts["missed"], counts["excused"], limit)
     if counts["reported"]:
-        summary += ", %d with the log on missed and only reported" % counts["reported"]
+        summary += ", %d %smissed and only reported" % (
+            counts["reported"], "with the log on " if report_only == "log" else "")
     summary += ": " + ("passed" if passed else "FAILED")
     lines.append(summary)
     return passed, lines
@@ -299,7 +303,8 @@ def measure(args):
 
 
 def summary(args):
-    passed, lines = judge(read_records(args.results), args.report_only_log)
+    report_only = "all" if args.report_only else "log" if args.report_only_log else None
+    passed, lines = judge(read_records(args.results), report_only)
     for text in lines:
         print(text, flush=True)
         for report in args.report or []:
@@ -331,7 +336,9 @@ def main(argv):
     m.add_argument("--hold-log")
     s = commands.add_parser("summary")
     s.add_argument("--results", required=True)
-    s.add_argument("--report-only-log", action="store_true")
+    only = s.add_mutually_exclusive_group()
+    only.add_argument("--report-only-log", action="store_true")
+    only.add_argument("--report-only", action="store_true")
     s.add_argument("--report", action="append")
     v = commands.add_parser("value")
     v.add_argument("--results", required=True)

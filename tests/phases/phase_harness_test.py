@@ -73,12 +73,14 @@ class Verdicts(unittest.TestCase):
              "missed"),
             ("two misses only, much steal", [record("p", False, 9)] * 2, "missed"),
             ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * 3, "missed"),
-            ("log on, missed, report only", [record("p", False, 0, log=True)] * 3, "reported"),
+            ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * 3, "reported", "log"),
+            ("log off, missed, log phases report only", [record("p", False, 0)] * 3, "missed", "log"),
+            ("log off, missed, every phase report only", [record("p", False, 0)] * 3, "reported", "all"),
+            ("not set up, every phase report only", [record("p", False, 0, setup_ok=False)] * 3, "missed", "all"),
         ]
-        for what, measurements, expected in cases:
+        for what, measurements, expected, *only in cases:
             with self.subTest(what):
-                report_only = "report only" in what
-                self.assertEqual(h.verdict_of(measurements, report_only), expected)
+                self.assertEqual(h.verdict_of(measurements, *only), expected)
 
     def test_a_missed_phase_fails_the_run_and_is_counted(self):
         records = [record("a"), record("b")] + [record("c", False)] * 3
@@ -102,7 +104,7 @@ class Verdicts(unittest.TestCase):
     def test_the_log_phases_are_judged_unless_only_reported(self):
         records = [record("idle")] + [record("log", False, log=True)] * 3
         self.assertFalse(h.judge(records)[0])
-        passed, lines = h.judge(records, report_only_log=True)
+        passed, lines = h.judge(records, report_only="log")
         self.assertTrue(passed)
         self.assertIn("1 with the log on missed and only reported", lines[-1])
 

@@ -309,6 +309,6 @@ fi
 stop_run
 
 python3 "$harness" summary --results "$results" --report "$report" \
-  $([ "${LOG_PHASES_STRICT:-1}" = 0 ] && echo --report-only-log) || failed=1
+  $([ "${PHASES_REPORT_ONLY:-0}" = 1 ] && echo --report-only) || failed=1
 [ "$failed" -eq 0 ] && echo "PASS"
 [ "$failed" -eq 0 ]
