@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/OutputProtocol.h"
+#include "model/OutputProtocol.h"
 
 namespace tess {
 

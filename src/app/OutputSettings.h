@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/OutputProtocol.h"
+#include "model/HostOutput.h"
+#include "model/OutputProtocol.h"
 #include "app/Settings.h"
 
 namespace tess {
@@ -16,12 +17,6 @@ class TIniFile;
 // Part of the load: notes in settings.OutputUnreadable each host whose ProtocolX or UniverseX
 // text in [Outputs] cannot be read.
 void NoteUnreadableOutputs(const TIniFile& ini, TSettings& settings);
-
-// What one host runs by for the whole run.
-struct THostOutput {
-    TOutputProtocol Protocol = TOutputProtocol::WindowTransport;
-    std::int32_t FirstUniverse = 0;  // the second is FirstUniverse + 1
-};
 
 struct TOutputPlan {
     std::array<THostOutput, 4> Hosts;

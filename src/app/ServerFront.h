@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/ControlAccess.h"
-#include "app/HostPanelSnapshot.h"
+#include "model/HostPanelSnapshot.h"
 #include "app/Settings.h"
 
 namespace tess {

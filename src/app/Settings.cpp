@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/MainFormControls.h"
-#include "app/OutputProtocol.h"
+#include "model/OutputProtocol.h"
 #include "app/OutputSettings.h"
 
 #ifndef _WIN32

@@ -3,7 +3,7 @@
 
 #include "app/ControlAccess.h"
 #include "app/HostMenu.h"
-#include "app/HostPanelSnapshot.h"
+#include "model/HostPanelSnapshot.h"
 #include "app/MainFormControls.h"
 #include "app/Settings.h"
 #include "app/ValueRef.h"

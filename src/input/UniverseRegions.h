@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/UniverseFreshness.h"
+#include "model/UniverseFreshness.h"
 #include "input/FrameAssembly.h"
 
 namespace tess {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/OutputSettings.h"
+#include "model/HostOutput.h"
 #include "input/FrameAssembly.h"
 #include "platform/SteadyClock.h"
 #include "platform/UdpSocket.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/RunningTransport.h"
+#include "model/RunningTransport.h"
 #include "platform/DayTime.h"
 #include "platform/Resolve.h"
 #include "platform/SteadyClock.h"
 
 #include "input/FrameAssembly.h"
-#include "app/OutputSettings.h"
+#include "model/HostOutput.h"
 #include "transport/LightingPackets.h"
 #include "transport/SendFromAddress.h"
 #include "transport/THostFigures.h"

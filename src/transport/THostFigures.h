@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 
 namespace tess {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/HostPanelSnapshot.h"
+#include "model/HostPanelSnapshot.h"
 
 class THostPanel {
 public:

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 
 namespace tess {
 

@@ -147,4 +147,16 @@ std::string HostInputText(int firstUniverse, const std::string& selectionItem,
     return "No universes: " + selectionItem + " is a test pattern";
 }
 
+std::string HostFiguresText(const THostFiguresView& view) {
+    if (view.Host < 1 || view.Host > 4) return {};
+    return HostFiguresText(static_cast<char>('A' + view.Host - 1), view.Running, view.Panel,
+                           view.Figures);
+}
+
+std::string HostMonitorText(const THostMonitorView& view) {
+    if (view.Figures.Host < 1 || view.Figures.Host > 4) return {};
+    return HostFiguresText(view.Figures) + "\n" +
+           HostInputText(view.FirstUniverse, view.SelectionItem, view.First, view.Second);
+}
+
 }  // namespace tess

@@ -3,17 +3,12 @@
 
 #include <string>
 
-#include "app/HostFiguresSnapshot.h"
-#include "app/RunningTransport.h"
-#include "app/UniverseFreshness.h"
+#include "model/HostFiguresSnapshot.h"
+#include "model/HostFiguresView.h"
+#include "model/RunningTransport.h"
+#include "model/UniverseFreshness.h"
 
 namespace tess {
-
-// The panel's view of one host: its address field and the transport button checked.
-struct THostPanelEndpoint {
-    std::string Address;
-    bool Tcp = true;
-};
 
 // The heading, "Host A: 127.0.0.71 (TCP)", names what runs; where the panel differs it says
 // so ("Host A: TCP to 127.0.0.71; the new address is used from the next start"). Then the
@@ -29,5 +24,13 @@ std::string UniverseFreshnessText(int universe, const TUniverseFreshness& freshn
 // nothing selected): "No universes: RND is a test pattern".
 std::string HostInputText(int firstUniverse, const std::string& selectionItem,
                           const TUniverseFreshness& first, const TUniverseFreshness& second);
+
+// The lines of the core's view of one host, headed by its letter: the host rows' tooltip
+// (the same as HostFiguresText above); "" for a view of no host.
+std::string HostFiguresText(const THostFiguresView& view);
+
+// The monitor's lines: the figures, then whether the universes of the host's selection are
+// fresh; "" for a view of no host.
+std::string HostMonitorText(const THostMonitorView& view);
 
 }  // namespace tess

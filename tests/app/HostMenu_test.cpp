@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/HostMenu.h"
-#include "app/OutputProtocol.h"
+#include "model/OutputProtocol.h"
 
 namespace tess {
 namespace {

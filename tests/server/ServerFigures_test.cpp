@@ -35,12 +35,13 @@ TEST_F(ServerFigures, AnEchoingTcpHostsFiguresAndTextShowItsFrames) {
     EXPECT_EQ(a.SentPerSecond, 1u);
     EXPECT_EQ(a.AckedPerSecond, 1u);
     EXPECT_EQ(a.Connects, 1u);
-    const std::string text = FServer->HostFiguresText(1);
+    const std::string text = FiguresText(*FServer, 1);
     EXPECT_EQ(text.rfind("Host A: 127.0.0.71 (TCP)\nFrames sent 1/s, acknowledged 1/s\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("Last failure: none"), std::string::npos) << text;
     EXPECT_EQ(FServer->HostFigures(0).SentTotal, 0u);
-    EXPECT_EQ(FServer->HostFiguresText(5), "");
+    EXPECT_EQ(FiguresText(*FServer, 5), "");
+    EXPECT_EQ(FServer->HostFiguresView(5).Host, 0);
     FServer->FormDestroy();
 }
 
@@ -51,7 +52,7 @@ TEST_F(ServerFigures, TheHeadingNamesTheTransportThatRunsNotThePanel) {
     FServer = std::make_unique<TServer>(FFront, Options());
     FServer->FormCreate();
     const auto heading = [&] {
-        const std::string text = FServer->HostFiguresText(1);
+        const std::string text = FiguresText(*FServer, 1);
         return text.substr(0, text.find('\n'));
     };
     EXPECT_EQ(heading(), "Host A: 127.0.0.71 (TCP)");
@@ -60,7 +61,7 @@ TEST_F(ServerFigures, TheHeadingNamesTheTransportThatRunsNotThePanel) {
     FFront.panel.HostAddress[0] = "127.0.0.72";
     EXPECT_EQ(heading(), "Host A: TCP to 127.0.0.71; the new address is used from the next start");
     FFront.panel.TcpChosen = false;
-    const std::string both = FServer->HostFiguresText(1);
+    const std::string both = FiguresText(*FServer, 1);
     EXPECT_EQ(both.rfind("Host A: TCP to 127.0.0.71; UDP and the new address are used from the "
                          "next start\nFrames sent ",
                          0),
@@ -75,18 +76,18 @@ TEST_F(ServerFigures, TheMonitorTellsWhetherTheSelectionsUniversesAreFresh) {
     TServer& server = Start(QuietIni());  // host A: DMX1-DMX2
     Publish(1, "FF00");
     server.tmrSendTimer();
-    const std::string text = server.HostMonitorText(1);
-    EXPECT_EQ(text.rfind(server.HostFiguresText(1) + "\n", 0), 0u) << text;
+    const std::string text = MonitorText(server, 1);
+    EXPECT_EQ(text.rfind(FiguresText(server, 1) + "\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nUniverse 1: 2 channels, changed "), std::string::npos) << text;
     EXPECT_NE(text.find("\nUniverse 2: empty, nothing written yet"), std::string::npos) << text;
     // A pattern carries no universes, and says so.
     FFront.panel.SourceIndex[0] = 5;
-    EXPECT_NE(server.HostMonitorText(1).find("\nNo universes: RND is a test pattern"),
+    EXPECT_NE(MonitorText(server, 1).find("\nNo universes: RND is a test pattern"),
               std::string::npos);
     FFront.panel.SourceIndex[0] = -1;
-    EXPECT_NE(server.HostMonitorText(1).find("\nNo universes: nothing selected"),
+    EXPECT_NE(MonitorText(server, 1).find("\nNo universes: nothing selected"),
               std::string::npos);
-    EXPECT_EQ(server.HostMonitorText(0), "");
+    EXPECT_EQ(MonitorText(server, 0), "");
     server.FormDestroy();
 }
 
@@ -114,10 +115,10 @@ TEST_F(ServerFigures, TheGapsFollowTheFramesOnTheFiguresClock) {
     EXPECT_EQ(gaps.TickUs, 60'000'000);
     ASSERT_EQ(gaps.Samples.size(), 3u);
     EXPECT_EQ(gaps.Samples.back().GapUs, 45'000u);
-    EXPECT_NE(FServer->HostFiguresText(1).find(
+    EXPECT_NE(FiguresText(*FServer, 1).find(
                   "\nGaps 20.0 ms median, 45.0 ms p99, 45.0 ms largest, 0 late (10 s)\n"),
               std::string::npos)
-        << FServer->HostFiguresText(1);
+        << FiguresText(*FServer, 1);
     FServer->FormDestroy();
 }
 

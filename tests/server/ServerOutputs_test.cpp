@@ -21,8 +21,8 @@ TEST_F(ServerOutputs, AnUnreadableValueIsSaidOnceAndThatHostKeepsTheWindowsTrans
     }
     EXPECT_EQ(said, 2);
     EXPECT_EQ(FFront.messages.size(), 2u);
-    EXPECT_EQ(FirstLine(FServer->HostFiguresText(2)), "Host B: 127.0.0.72 (UDP)");
-    EXPECT_EQ(FirstLine(FServer->HostFiguresText(3)), "Host C: 127.0.0.73 (UDP)");
+    EXPECT_EQ(FirstLine(FiguresText(*FServer, 2)), "Host B: 127.0.0.72 (UDP)");
+    EXPECT_EQ(FirstLine(FiguresText(*FServer, 3)), "Host C: 127.0.0.73 (UDP)");
     // No sACN: no CID made.
     EXPECT_FALSE(std::filesystem::exists(FFolder.File("sacn-cid.txt")));
 }
@@ -30,7 +30,7 @@ TEST_F(ServerOutputs, AnUnreadableValueIsSaidOnceAndThatHostKeepsTheWindowsTrans
 TEST_F(ServerOutputs, AnSacnHostSaysWhatRunsAndTheCidIsKeptBesideTheSettings) {
     Start(QuietIni() + "[Outputs]\nProtocolA=sACN\nUniverseA=9\n");
     EXPECT_TRUE(FFront.messages.empty());
-    EXPECT_EQ(FirstLine(FServer->HostFiguresText(1)),
+    EXPECT_EQ(FirstLine(FiguresText(*FServer, 1)),
               "Host A: sACN universes 9 and 10 to 127.0.0.71, unicast; no acknowledgement in "
               "this protocol");
     EXPECT_TRUE(std::filesystem::exists(FFolder.File("sacn-cid.txt")));
@@ -42,7 +42,7 @@ TEST_F(ServerOutputs, AnAddressToSendFromThatIsNotThereIsSaidAtStart) {
     ASSERT_EQ(FFront.messages.size(), 1u);
     EXPECT_EQ(FFront.messages[0], "The address to send from, 198.18.255.254, is not on this "
                                   "computer: nothing is sent until it is back.");
-    const std::string text = FServer->HostFiguresText(1);
+    const std::string text = FiguresText(*FServer, 1);
     EXPECT_NE(text.find("\nSending from 198.18.255.254: that address is not on this computer, "
                         "so nothing is sent\n"),
               std::string::npos)

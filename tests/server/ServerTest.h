@@ -18,17 +18,26 @@
 #include <vector>
 
 #include "app/Lifecycle.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "app/TempFolder.h"
 #include "platform/NamedRegion.h"
 #include "platform/Resolve.h"
 #include "platform/UdpSocket.h"
 #include "server/TestFront.h"
+#include "ui/HostFiguresText.h"
 
 namespace tess::test {
 
 // Host A's address; the frames of the tests go there and nowhere else.
 inline constexpr char kHostA[] = "127.0.0.71";
+
+// The lines the windows show of host 1..4, from the server's views as the fronts read them.
+inline std::string FiguresText(const TServer& server, int host) {
+    return HostFiguresText(server.HostFiguresView(host));
+}
+inline std::string MonitorText(const TServer& server, int host) {
+    return HostMonitorText(server.HostMonitorView(host));
+}
 
 // A host that receives datagrams on 127.0.0.71 at a port of the system's choosing.
 class UdpTestHost {

@@ -133,6 +133,23 @@ TEST(HostFiguresTextTest, TheFreshnessLines) {
     EXPECT_EQ(HostInputText(0, "", full, full), "No universes: nothing selected");
 }
 
+TEST(HostFiguresTextTest, AViewIsHeadedByItsHostsLetterAndAViewOfNoHostHasNoLines) {
+    THostMonitorView view;
+    view.Figures.Host = 2;
+    view.Figures.Running.Kind = TRunningTransport::TKind::Udp;
+    view.Figures.Running.Address = "127.0.0.72";
+    view.Figures.Panel = {"127.0.0.72", false};
+    view.SelectionItem = "RND";
+    const std::string figures = HostFiguresText(view.Figures);
+    EXPECT_EQ(figures, HostFiguresText('B', view.Figures.Running, view.Figures.Panel, {}));
+    EXPECT_EQ(HostMonitorText(view), figures + "\nNo universes: RND is a test pattern");
+    for (const int host : {0, 5, -1}) {
+        view.Figures.Host = host;
+        EXPECT_EQ(HostFiguresText(view.Figures), "") << host;
+        EXPECT_EQ(HostMonitorText(view), "") << host;
+    }
+}
+
 TEST(GapChartTest, MarksRunFromOldAtTheLeftToNewAtTheRightOverThreeTicks) {
     THostGapSamples gaps;
     gaps.TickUs = 20'000;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/Lifecycle.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "front/win32/TmainForm.h"
 
 namespace tess::win32 {

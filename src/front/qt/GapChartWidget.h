@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 
 class TGapChartWidget : public QWidget {
     Q_OBJECT

@@ -12,6 +12,7 @@
 
 #include "front/qt/ChannelGrid.h"
 #include "front/qt/GapChartWidget.h"
+#include "ui/HostFiguresText.h"
 
 TMonitorWindow::TMonitorWindow(tess::TServer& server, int host, int maxWidth, QWidget* parent)
     : QWidget(parent, Qt::Window), FServer(server), FHost(host) {
@@ -76,7 +77,8 @@ void TMonitorWindow::Refresh() {
     const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
     FGrid->Show(std::span<const std::uint8_t>(FCopy.data(), copied));
     FGapChart->Show(FServer.HostGaps(FHost));
-    const QString text = QString::fromStdString(FServer.HostMonitorText(FHost));
+    const QString text =
+        QString::fromStdString(HostMonitorText(FServer.HostMonitorView(FHost)));
     if (text != FFigures->text()) FFigures->setText(text);
 }
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Server.h"
+#include "server/Server.h"
 #include "ui/ChannelMonitor.h"
 
 class QLabel;

@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-#include "app/Server.h"
+#include "server/Server.h"
 
 QMetaObject::Connection ConnectSessionEnd(QGuiApplication& app, tess::TServer& server) {
     // aboutToQuit comes for every quit; one the server has not already been told of (the

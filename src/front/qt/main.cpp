@@ -16,7 +16,7 @@
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
 #include "app/PlatformChoice.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/qt/PlatformStartGuard.h"
 #include "front/qt/SessionEnd.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/HostMenu.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "app/ServerFront.h"
 #include "front/qt/ErrorReportBox.h"
 

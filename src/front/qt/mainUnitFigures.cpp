@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "front/qt/MonitorWindow.h"
+#include "ui/HostFiguresText.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
@@ -37,7 +38,7 @@ void TmainForm::ConnectFigures() {
 }
 
 QString TmainForm::AddressToolTip(int host) const {
-    return QString::fromStdString(FServer->HostFiguresText(host));
+    return QString::fromStdString(HostFiguresText(FServer->HostFiguresView(host)));
 }
 
 bool TmainForm::ShowAddressToolTip(int host, const QPoint& globalPos) {

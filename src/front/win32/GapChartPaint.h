@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 
 namespace tess::win32 {
 

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <span>
 
-#include "app/Server.h"
+#include "server/Server.h"
 #include "front/win32/AppIcon.h"
 #include "front/win32/GapChartPaint.h"
+#include "ui/HostFiguresText.h"
 
 namespace tess::win32 {
 
@@ -253,7 +254,7 @@ void TMonitorForm::Refresh() {
     }
     FGaps = FServer.HostGaps(FHost);
     ::InvalidateRect(FWindow, &FChart, FALSE);
-    const std::string text = WithCrLf(FServer.HostMonitorText(FHost));
+    const std::string text = WithCrLf(HostMonitorText(FServer.HostMonitorView(FHost)));
     if (text != FFiguresText) {
         FFiguresText = text;
         LayOut(FFiguresText);

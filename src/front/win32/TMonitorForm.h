@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 #include "ui/ChannelGridLayout.h"
 #include "ui/ChannelMonitor.h"
 

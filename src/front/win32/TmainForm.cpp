@@ -7,7 +7,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "front/win32/AppIcon.h"
 #include "front/win32/TMonitorForm.h"
 

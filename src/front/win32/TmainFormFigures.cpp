@@ -8,8 +8,9 @@
 #include <string>
 
 #include "app/Lifecycle.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "front/win32/TMonitorForm.h"
+#include "ui/HostFiguresText.h"
 #include "ui/WindowPlacement.h"
 
 namespace tess::win32 {
@@ -99,7 +100,8 @@ bool TmainForm::OnFiguresTipNotify(NMHDR* header) {
             const int host = HostOfControl(FTipTool);
             // The tip is being shown: from now on it is refreshed until it is gone.
             ::SetTimer(FWindow, kFiguresTipTimer, kFiguresTipRefreshMs, nullptr);
-            FTipText = FServer && host > 0 ? WithCrLf(FServer->HostFiguresText(host)) : "";
+            FTipText =
+                FServer && host > 0 ? WithCrLf(HostFiguresText(FServer->HostFiguresView(host))) : "";
             FitFiguresTip();
             if (header->code == TTN_GETDISPINFOA) {
                 reinterpret_cast<NMTTDISPINFOA*>(header)->lpszText = FTipText.data();

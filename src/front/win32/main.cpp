@@ -13,7 +13,7 @@
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
-#include "app/Server.h"
+#include "server/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/win32/TmainForm.h"
 #include "platform/ThreadPriority.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/Lifecycle.h"
-#include "ui/ErrorReport.h"
+#include "server/ErrorReport.h"
 
 namespace tess {
 namespace {

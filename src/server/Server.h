@@ -10,7 +10,8 @@
 #include <span>
 #include <string>
 
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
+#include "model/HostFiguresView.h"
 #include "app/ServerFront.h"
 #include "app/Settings.h"
 #include "app/SettingsLocation.h"
@@ -122,12 +123,13 @@ public:
 
     // The delivery figures of host 1..4 now (all zero for another number); any thread.
     THostFiguresSnapshot HostFigures(int host) const;
-    // The same as the lines both windows show, headed by the host's letter and the
-    // endpoint and transport that run (and what the panel would change); UI thread.
-    std::string HostFiguresText(int host) const;
-    // The monitor's lines: the figures, then whether the universes of the host's
-    // selection are fresh; UI thread.
-    std::string HostMonitorText(int host) const;
+    // What the windows show of host 1..4 (ui/HostFiguresText turns it into their lines): the
+    // figures with the endpoint and transport that run and what the panel would change; a
+    // view of no host for another number. UI thread.
+    THostFiguresView HostFiguresView(int host) const;
+    // The monitor's view: the figures, then the freshness of the universes of the host's
+    // selection; UI thread.
+    THostMonitorView HostMonitorView(int host) const;
     // The gaps of host 1..4's last 10 s for the monitor's strip chart; any thread.
     THostGapSamples HostGaps(int host) const;
     // UI thread: copies host 1..4's last sealed frame (its frame bytes, without checksum

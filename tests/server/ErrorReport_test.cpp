@@ -1,5 +1,5 @@
 // Tests of the error report's episodes: one report per fault, again after a good tick.
-#include "ui/ErrorReport.h"
+#include "server/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

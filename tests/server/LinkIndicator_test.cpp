@@ -1,5 +1,5 @@
 // Tests of the per-host link state and its 3-second hold-off over a set clock.
-#include "ui/LinkIndicator.h"
+#include "server/LinkIndicator.h"
 
 #include <gtest/gtest.h>
 

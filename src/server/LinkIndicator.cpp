@@ -1,5 +1,5 @@
 // Link state per host: red after a failure, green once more than 3 whole seconds passed.
-#include "ui/LinkIndicator.h"
+#include "server/LinkIndicator.h"
 
 namespace tess {
 

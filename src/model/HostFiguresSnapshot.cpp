@@ -1,5 +1,5 @@
 // HostFailureText: the words the window shows for each reason.
-#include "app/HostFiguresSnapshot.h"
+#include "model/HostFiguresSnapshot.h"
 
 namespace tess {
 

@@ -1,5 +1,5 @@
 // TErrorReport: the application's error report, shown once per fault episode, never modal.
-#include "ui/ErrorReport.h"
+#include "server/ErrorReport.h"
 
 #include <utility>
 

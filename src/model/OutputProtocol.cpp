@@ -1,5 +1,5 @@
 // The per-host output protocols: names as the settings file writes them, and universe ranges.
-#include "app/OutputProtocol.h"
+#include "model/OutputProtocol.h"
 
 namespace tess {
 
