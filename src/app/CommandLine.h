@@ -1,50 +1,23 @@
-// The command line: --version, --help, the toolkit's own options, and a clear refusal of
-// anything else, looked at before the toolkit starts.
+// The command line both fronts read: --instance, the version line, and how a refusal reads.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace tess {
 
-enum class TCommandAction { Run, PrintVersion, PrintHelp, Refuse };
+inline constexpr char kProgramName[] = "tessavirel-server";
 
-struct TCommandLine {
-    TCommandAction Action = TCommandAction::Run;
-    // Refuse: the message naming the argument.
-    std::string Message;
-    // The toolkit options that decide which display is used ("-platform", "-display").
-    std::string Platform;
-    std::string Display;
-    // --instance NAME: the server instance, which names its one-server lock ("" for the
-    // default one).
-    std::string Instance;
-    // Where the "-platform" value is in argv (0: not given).
-    int PlatformArgument = 0;
-};
+// "tessavirel-server: <text> (see tessavirel-server --help)", the text's control characters
+// escaped (it may hold an argument).
+std::string CommandLineRefusal(const std::string& text);
 
-// Reads the arguments after the program name. Our own options are --version, --help
-// (-h) and --instance NAME (a name TServerLock::ValidInstanceName accepts); the toolkit's options (-platform NAME, -style=NAME, -reverse, ...) with their
-// values pass, except -platformpluginpath and -plugin (plugins from a place of the
-// caller's choosing); any other argument is refused.
-TCommandLine ParseCommandLine(int argc, const char* const argv[]);
+// The value of --instance (`value`, null when the option is the last argument): the name,
+// which TServerLock::ValidInstanceName accepts; "" with `refusal` set for a value that is
+// missing or not a name.
+std::string ReadInstanceValue(const char* value, std::string& refusal);
 
 // "tessavirel-server 1.2.3".
 std::string VersionText();
-
-// What the program does, where it keeps hosts.ini (`settingsLine`), the environment and
-// the toolkit options that matter.
-std::string HelpText(const std::string& settingsLine);
-
-// The one line for a machine without a display, with how to run without a window.
-std::string NoDisplayLine(const std::string& reason);
-
-// Everything the program entry does before the toolkit starts: prints the version, the
-// help, a refusal, the line for a platform the program does not run on or the no-display
-// line, and gives the exit status (0, 0, 2, 1, 1); nothing when the server is to start.
-// `instance`, when given, receives the --instance name.
-std::optional<int> HandleCommandLine(int argc, const char* const argv[],
-                                     std::string* instance = nullptr);
 
 // The Windows program's only option: the --instance name among any arguments ("" for
 // none); `refusal` gets the line when its value is missing or not a name.
@@ -53,8 +26,5 @@ std::string FindInstanceOption(int argc, const char* const argv[], std::string& 
 // Takes our own options with their values out of argv (argc shrinks with it), so that the
 // toolkit, which refuses nothing, leaves no argument of ours over.
 void RemoveOwnOptions(int& argc, char* argv[]);
-
-// After the toolkit took its options: an argument it left is refused (status 2).
-std::optional<int> RefuseLeftOverArguments(int argc, const char* const argv[]);
 
 }  // namespace tess

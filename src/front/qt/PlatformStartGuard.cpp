@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/PlatformChoice.h"
+#include "front/qt/PlatformChoice.h"
 
 std::vector<TPlatformStartGuard::THeld> TPlatformStartGuard::FHeld;
 QtMessageHandler TPlatformStartGuard::FPrevious = nullptr;

@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "app/CommandLine.h"
+#include "front/qt/QtCommandLine.h"
 #include "app/FirstStart.h"
 #include "app/Lifecycle.h"
 #include "app/OneServer.h"
-#include "app/PlatformChoice.h"
+#include "front/qt/PlatformChoice.h"
 #include "server/Server.h"
 #include "app/SettingsLocation.h"
 #include "front/qt/PlatformStartGuard.h"

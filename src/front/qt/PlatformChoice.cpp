@@ -1,13 +1,13 @@
 // The accepted Qt platforms, the sorting of a platform list and the lines about it.
-#include "app/PlatformChoice.h"
+#include "front/qt/PlatformChoice.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <stdlib.h>
 #include <string_view>
 
-#include "app/CommandLine.h"
 #include "app/PrintableText.h"
+#include "front/qt/QtCommandLine.h"
 
 namespace tess {
 
