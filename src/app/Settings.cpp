@@ -19,6 +19,7 @@
 #include "app/MainFormControls.h"
 #include "app/OutputProtocol.h"
 #include "app/OutputSettings.h"
+#include "app/SettingKeys.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -35,12 +36,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxStringLength = 2047;
 // A temporary file of a save not changed for this long is no running save's.
 constexpr int kStaleSaveSeconds = 60;
-constexpr char kLetters[4] = {'A', 'B', 'C', 'D'};
-
-std::string HostKey(const char* prefix, std::size_t host) {
-    return std::string(prefix) + kLetters[host];
-}
-
 std::string FullPath(const std::string& path);
 
 #ifndef _WIN32
@@ -286,20 +281,20 @@ std::string CutString(std::string value) {
     return value;
 }
 
-std::int32_t ReadInteger(const TIniFile& ini, const char* section, const std::string& key,
+std::int32_t ReadInteger(const TIniFile& ini, std::string_view section, std::string_view key,
                          std::int32_t fallback) {
     const std::optional<std::string> text = ini.Get(section, key);
     return text ? ReadIniInteger(*text, fallback) : fallback;
 }
 
 // Only the low 16 bits are held: 70000 becomes 4464, -1 becomes 65535.
-std::uint16_t ReadWord(const TIniFile& ini, const char* section, const std::string& key,
+std::uint16_t ReadWord(const TIniFile& ini, std::string_view section, std::string_view key,
                        std::uint16_t fallback) {
     return static_cast<std::uint16_t>(
         static_cast<std::uint32_t>(ReadInteger(ini, section, key, fallback)));
 }
 
-bool ReadBoolean(const TIniFile& ini, const char* section, const std::string& key,
+bool ReadBoolean(const TIniFile& ini, std::string_view section, std::string_view key,
                  bool fallback) {
     return ReadInteger(ini, section, key, fallback ? 1 : 0) != 0;
 }
@@ -308,7 +303,7 @@ bool ReadBoolean(const TIniFile& ini, const char* section, const std::string& ke
 // lone CR inside a line), at most 2047 bytes, and without the blanks a cut may leave at
 // its end, so what is saved always loads back the same.
 // `notes`, when given, gets a line for a value that was cut.
-std::string ReadString(const TIniFile& ini, const char* section, const std::string& key,
+std::string ReadString(const TIniFile& ini, std::string_view section, std::string_view key,
                        const std::string& fallback, std::vector<std::string>* notes) {
     const std::optional<std::string> text = ini.Get(section, key);
     if (!text) {
@@ -317,7 +312,7 @@ std::string ReadString(const TIniFile& ini, const char* section, const std::stri
     const std::string line = text->substr(0, text->find_first_of("\r\n"));
     std::string value = CutString(line);
     if (notes && value.size() < line.size()) {
-        notes->push_back(std::string("[") + section + "] " + key + " is " +
+        notes->push_back("[" + std::string(section) + "] " + std::string(key) + " is " +
                          std::to_string(line.size()) + " characters long; only its first " +
                          std::to_string(value.size()) + " are kept, and saved so at exit.");
     }
@@ -325,118 +320,72 @@ std::string ReadString(const TIniFile& ini, const char* section, const std::stri
     return value;
 }
 
-// A protocol item index that the settings file writes as the protocol's name.
-struct TProtocolIndex {
-    int* Index;
-};
-
-// One key of the settings file and the value it holds. The list is the save's order.
-struct TSettingKey {
-    const char* Section;
-    std::string Name;
-    std::variant<std::uint16_t*, int*, bool*, std::string*, TProtocolIndex> Value;
-};
-
-constexpr const char* kOutputs = "Outputs";
-
-std::vector<TSettingKey> SettingKeys(TSettings& s) {
-    std::vector<TSettingKey> keys = {
-        {"MainData", "TmrFriq", &s.TmrFriq},
-        {"MainData", "PacketSize", &s.PacketSize},
-        {"MainData", "Port", &s.Port},
-        {"MainData", "portUDPClient", &s.portUDPClient},
-        {"MainData", "portUDPServer", &s.portUDPServer},
-        {"MainData", "TCPRadioButton", &s.TCPRadioButton},
-        {"MainData", "UDPRadioButton", &s.UDPRadioButton},
-        {"MainData", "mainFormTop", &s.mainFormTop},
-        {"MainData", "mainFormLeft", &s.mainFormLeft},
-    };
-    for (std::size_t h = 0; h < 4; ++h) {
-        keys.push_back({"Hosts", HostKey("EditClient", h), &s.EditClient[h]});
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        keys.push_back({"Universal", HostKey("ComboBox", h), &s.ComboBox[h]});
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        keys.push_back({"Sending", HostKey("CheckBox", h), &s.CheckBox[h]});
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        keys.push_back({"Names", HostKey("EditName", h), &s.EditName[h]});
-    }
-    for (std::size_t h = 0; h < 4; ++h) {
-        keys.push_back({kOutputs, HostKey("Protocol", h), TProtocolIndex{&s.OutputProtocol[h]}});
-        keys.push_back({kOutputs, HostKey("Universe", h), &s.OutputUniverse[h]});
-    }
-    keys.push_back({kOutputs, "Interface", &s.OutputInterface});
-    return keys;
-}
-
 // The value as the settings file writes it.
-std::string ValueText(const TSettingKey& key) {
+std::string ValueText(const TSettingValue& value) {
     return std::visit(
-        [](auto value) -> std::string {
-            using T = std::remove_pointer_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, TProtocolIndex>) {
-                const auto protocol = OutputProtocolFromIndex(*value.Index);
+        [](auto held) -> std::string {
+            using T = std::remove_pointer_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, TProtocolIndex>) {
+                const auto protocol = OutputProtocolFromIndex(*held.Index);
                 return std::string(OutputProtocolName(
                     protocol ? *protocol : TOutputProtocol::WindowTransport));
             } else if constexpr (std::is_same_v<T, bool>) {
-                return *value ? "1" : "0";
+                return *held ? "1" : "0";
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return *value;
+                return *held;
             } else {
-                return std::to_string(*value);
+                return std::to_string(*held);
             }
         },
-        key.Value);
+        value);
 }
 
-// Reads one key into its value, `fallback`'s value where the file lacks it.
-// `notes`, when given, gets a line for a value that was cut.
-void ReadKey(const TIniFile& ini, const TSettingKey& into, const TSettingKey& fallback,
-             std::vector<std::string>* notes = nullptr) {
-    const char* section = into.Section;
-    const std::string& key = into.Name;
+// Reads `key` into `into`, `fallback`'s value where the file lacks it (both the key's value,
+// in two TSettings). `notes`, when given, gets a line for a value that was cut.
+void ReadKey(const TIniFile& ini, const TSettingKey& key, const TSettingValue& into,
+             const TSettingValue& fallback, std::vector<std::string>* notes = nullptr) {
+    const std::string_view section = SectionName(key.Section);
+    const std::string_view name = key.Name;
     std::visit(
         [&](auto value) {
             using T = decltype(value);
-            if constexpr (std::is_same_v<T, TProtocolIndex>) {
-                const std::optional<std::string> text = ini.Get(section, key);
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return;
+            } else if constexpr (std::is_same_v<T, TProtocolIndex>) {
+                const std::optional<std::string> text = ini.Get(section, name);
                 const auto protocol = text ? ParseOutputProtocol(*text) : std::nullopt;
                 *value.Index = protocol ? static_cast<int>(*protocol)
-                                        : *std::get<TProtocolIndex>(fallback.Value).Index;
+                                        : *std::get<TProtocolIndex>(fallback).Index;
             } else {
                 using V = std::remove_pointer_t<T>;
-                const V& otherwise = *std::get<T>(fallback.Value);
+                const V& otherwise = *std::get<T>(fallback);
                 if constexpr (std::is_same_v<V, std::uint16_t>) {
-                    *value = ReadWord(ini, section, key, otherwise);
+                    *value = ReadWord(ini, section, name, otherwise);
                 } else if constexpr (std::is_same_v<V, int>) {
-                    *value = ReadInteger(ini, section, key, otherwise);
+                    *value = ReadInteger(ini, section, name, otherwise);
                 } else if constexpr (std::is_same_v<V, bool>) {
-                    *value = ReadBoolean(ini, section, key, otherwise);
+                    *value = ReadBoolean(ini, section, name, otherwise);
                 } else {
-                    *value = ReadString(ini, section, key, otherwise, notes);
+                    *value = ReadString(ini, section, name, otherwise, notes);
                 }
             }
         },
-        into.Value);
+        into);
 }
 
 // [Outputs] is written only where it tells something: a key whose value differs from its
 // default, or one already in the file whose text does not read as the value. So a file
 // that never used the section, or a key as the user wrote it, stays as it was.
-bool WritesKey(const TIniFile& ini, const TSettingKey& key, const TSettingKey& fallback) {
-    if (key.Section != std::string_view(kOutputs)) return true;
-    if (!ini.Get(key.Section, key.Name)) return ValueText(key) != ValueText(fallback);
+bool WritesKey(const TIniFile& ini, const TSettingKey& key, const TSettingValue& value,
+               const TSettingValue& fallback) {
+    if (key.Section != TSettingsSection::Outputs) return true;
+    if (!ini.Get(SectionName(key.Section), key.Name)) return ValueText(value) != ValueText(fallback);
     TSettings probe;
-    const std::vector<TSettingKey> probeKeys = SettingKeys(probe);
-    for (const TSettingKey& candidate : probeKeys) {
-        if (candidate.Name == key.Name && candidate.Section == key.Section) {
-            ReadKey(ini, candidate, fallback);
-            return ValueText(candidate) != ValueText(key);
-        }
-    }
-    return true;
+    const TSettingValue read = ValueOf(probe, key.Field, key.Host);
+    ReadKey(ini, key, read, fallback);
+    return ValueText(read) != ValueText(value);
 }
 
 }  // namespace
@@ -525,16 +474,9 @@ TSettings Normalised(TSettings settings) {
 }
 
 TValueRef FindSetting(TSettings& settings, std::string_view section, std::string_view key) {
-    for (const TSettingKey& entry : SettingKeys(settings)) {
-        if (entry.Section == section && entry.Name == key) {
-            // The numbers (16-bit words) are held by no control.
-            if (bool* const* flag = std::get_if<bool*>(&entry.Value)) return *flag;
-            if (int* const* integer = std::get_if<int*>(&entry.Value)) return *integer;
-            if (std::string* const* text = std::get_if<std::string*>(&entry.Value)) return *text;
-            if (const auto* protocol = std::get_if<TProtocolIndex>(&entry.Value)) {
-                return protocol->Index;
-            }
-            return {};
+    for (const TSettingKey& entry : SettingKeys()) {
+        if (SectionName(entry.Section) == section && entry.Name == key) {
+            return ValueRefOf(ValueOf(settings, entry.Field, entry.Host));
         }
     }
     return {};
@@ -548,10 +490,9 @@ TSettings LoadSettings(const std::string& path, std::vector<std::string>* notes)
     }
     const TIniFile ini = TIniFile::Parse(text);
     TSettings defaults;
-    const std::vector<TSettingKey> keys = SettingKeys(s);
-    const std::vector<TSettingKey> fallbacks = SettingKeys(defaults);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        ReadKey(ini, keys[k], fallbacks[k], notes);
+    for (const TSettingKey& key : SettingKeys()) {
+        ReadKey(ini, key, ValueOf(s, key.Field, key.Host), ValueOf(defaults, key.Field, key.Host),
+                notes);
     }
     NoteUnreadableOutputs(ini, s);
     return Normalised(s);
@@ -576,11 +517,10 @@ void SaveSettings(const std::string& path, const TSettings& s) {
 
     TSettings values = s;
     TSettings defaults;
-    const std::vector<TSettingKey> keys = SettingKeys(values);
-    const std::vector<TSettingKey> fallbacks = SettingKeys(defaults);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (!WritesKey(ini, keys[k], fallbacks[k])) continue;
-        ini.Set(keys[k].Section, keys[k].Name, ValueText(keys[k]));
+    for (const TSettingKey& key : SettingKeys()) {
+        const TSettingValue value = ValueOf(values, key.Field, key.Host);
+        if (!WritesKey(ini, key, value, ValueOf(defaults, key.Field, key.Host))) continue;
+        ini.Set(SectionName(key.Section), key.Name, ValueText(value));
     }
 
     std::string why;
