@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "app/Settings.h"
 #include "model/OutputProtocol.h"
 
 namespace tess {
@@ -16,16 +17,19 @@ constexpr std::array<std::string_view, 4> kSendAsItems = {
 
 using K = TControlKind;
 using V = TValueKind;
+using S = TSettingsSection;
 
 #define TESS_HOST_MENU(L, host, id)                                                       \
     TControlSpec{.Name = "SendAs" L, .Kind = K::MenuChoice,                                \
                  .Caption = "Send host " L " as", .Left = 0, .Top = 0, .Width = 0,         \
                  .Height = 0, .Id = (id), .Items = kSendAsItems, .Value = V::ItemIndex,    \
-                 .Section = "Outputs", .Key = "Protocol" L, .Host = (host)},               \
+                 .Section = S::Outputs, .Key = "Protocol" L,                               \
+                 .Setting = TProtocolField{&TSettings::OutputProtocol}, .Host = (host)},   \
         TControlSpec{.Name = "Universes" L, .Kind = K::MenuEntry,                          \
                      .Caption = "Universes for host " L "\u2026", .Left = 0, .Top = 0,     \
                      .Width = 0, .Height = 0, .Id = (id) + 1, .Value = V::Number,          \
-                     .Section = "Outputs", .Key = "Universe" L, .Host = (host)}
+                     .Section = S::Outputs, .Key = "Universe" L,                           \
+                     .Setting = &TSettings::OutputUniverse, .Host = (host)}
 
 constexpr TControlSpec kMenuControls[] = {
     TESS_HOST_MENU("A", 0, 170),
@@ -34,10 +38,13 @@ constexpr TControlSpec kMenuControls[] = {
     TESS_HOST_MENU("D", 3, 176),
     {.Name = "SendFrom", .Kind = K::MenuChoice, .Caption = "Send from", .Left = 0,
      .Top = 0, .Width = 0, .Height = 0, .Id = 180,
-     .Value = V::Text, .Section = "Outputs", .Key = "Interface"},
+     .Value = V::Text, .Section = S::Outputs, .Key = "Interface",
+     .Setting = &TSettings::OutputInterface},
 };
 
 #undef TESS_HOST_MENU
+
+static_assert(BindingsFit(kMenuControls), "a menu entry's setting does not fit its value");
 
 constexpr int HostIndex(int host) { return host < 0 ? 0 : host > 3 ? 3 : host; }
 

@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "model/HostPanelSnapshot.h"
+#include "app/Settings.h"
+
 namespace tess {
 
 namespace {
@@ -26,33 +29,38 @@ constexpr std::string_view kSelectorHint = "Change Universal DMX512";
 
 using K = TControlKind;
 using V = TValueKind;
-using P = TPanelField;
+using S = TSettingsSection;
+using Panel = THostPanelSnapshot;
 
 // One host row (label, enable box, address, selector, name) of host `host` at `top`; ids
-// from `id`. Each of the four values is the setting of the same name in its section.
+// from `id`. Each of the four values is the setting of the same name in its section, kept
+// in the per-host member of TSettings of the same name.
 #define TESS_HOST_ROW(L, host, top, id)                                                   \
     TControlSpec{"LabelHost" L, K::Label, L, kRowLabelLeft, (top) + 3, 12, kLabelHeight, \
                  (id)},                                                                  \
         TControlSpec{.Name = "CheckBox" L, .Kind = K::CheckBox, .Left = kCheckBoxLeft,    \
                      .Top = (top), .Width = 17, .Height = kRowHeight, .Id = (id) + 1,     \
                      .HandCursor = true, .Checked = true, .Value = V::Checked,            \
-                     .Section = "Sending", .Key = "CheckBox" L,                           \
-                     .Panel = P::HostEnabled, .Host = (host)},                            \
+                     .Section = S::Sending, .Key = "CheckBox" L,                          \
+                     .Setting = &TSettings::CheckBox, .Panel = &Panel::HostEnabled,       \
+                     .Host = (host)},                                                     \
         TControlSpec{.Name = "EditClient" L, .Kind = K::Edit, .Left = kAddressLeft,       \
                      .Top = (top), .Width = kAddressWidth, .Height = kRowHeight,          \
                      .Id = (id) + 2, .ReadOnly = true, .LinkField = true,                 \
-                     .Value = V::Text, .Section = "Hosts", .Key = "EditClient" L,         \
-                     .Panel = P::HostAddress, .Host = (host)},                            \
+                     .Value = V::Text, .Section = S::Hosts, .Key = "EditClient" L,        \
+                     .Setting = &TSettings::EditClient, .Panel = &Panel::HostAddress,     \
+                     .Host = (host)},                                                     \
         TControlSpec{.Name = "ComboBox" L, .Kind = K::ComboBox, .Left = kSelectorLeft,    \
                      .Top = (top), .Width = kSelectorWidth, .Height = kRowHeight,         \
                      .Id = (id) + 3, .Hint = kSelectorHint, .HandCursor = true,           \
                      .Items = kSelectorItems, .Value = V::ItemIndex,                      \
-                     .Section = "Universal", .Key = "ComboBox" L,                         \
-                     .Panel = P::SourceIndex, .Host = (host)},                            \
+                     .Section = S::Universal, .Key = "ComboBox" L,                        \
+                     .Setting = &TSettings::ComboBox, .Panel = &Panel::SourceIndex,       \
+                     .Host = (host)},                                                     \
         TControlSpec{.Name = "EditName" L, .Kind = K::Edit, .Left = kNameLeft,            \
                      .Top = (top), .Width = kNameWidth, .Height = kRowHeight,             \
-                     .Id = (id) + 4, .Value = V::Text, .Section = "Names",                \
-                     .Key = "EditName" L}
+                     .Id = (id) + 4, .Value = V::Text, .Section = S::Names,               \
+                     .Key = "EditName" L, .Setting = &TSettings::EditName, .Host = (host)}
 
 constexpr TControlSpec kControls[] = {
     {"LabelHosts", K::Label, "Hosts (Set Addr PC)", kAddressLeft, 6, kAddressWidth,
@@ -66,18 +74,18 @@ constexpr TControlSpec kControls[] = {
     TESS_HOST_ROW("D", 3, 96, 140),
     {.Name = "TCPRadioButton", .Kind = K::RadioButton, .Caption = "TCP", .Left = 395, .Top = 16,
      .Width = 60, .Height = 17, .Id = 150, .HandCursor = true, .Checked = true,
-     .Value = V::Checked, .Section = "MainData", .Key = "TCPRadioButton",
-     .Panel = P::TcpChosen},
+     .Value = V::Checked, .Section = S::MainData, .Key = "TCPRadioButton",
+     .Setting = &TSettings::TCPRadioButton, .Panel = &Panel::TcpChosen},
     {.Name = "UDPRadioButton", .Kind = K::RadioButton, .Caption = "UDP", .Left = 395, .Top = 33,
      .Width = 60, .Height = 17, .Id = 151, .HandCursor = true, .Value = V::Checked,
-     .Section = "MainData", .Key = "UDPRadioButton"},
+     .Section = S::MainData, .Key = "UDPRadioButton", .Setting = &TSettings::UDPRadioButton},
     {"CheckBoxRecEnable", K::CheckBox, "Rec Enable", 8, 120, 95, kRowHeight, 152, {}, true},
     {"logCheckBox", K::CheckBox, "Wiev Logs", 110, 120, 95, kRowHeight, 153, {}, true},
     {"LabelPort", K::Label, "Port ", kNameLeft, 123, kNameWidth, kLabelHeight, 154},
     {"logMemo", K::Memo, "", 8, 144, 353, 313, 155, {}, false, {}, false, true},
     {.Name = "CheckBoxTxtOut", .Kind = K::CheckBox, .Caption = "ON TXT OUT", .Left = 480,
      .Top = 152, .Width = 95, .Height = kRowHeight, .Id = 156, .Value = V::Checked,
-     .Panel = P::TxtOut},
+     .Panel = &Panel::TxtOut},
     {"LabelDmx1", K::Label, "Label1", 480, 176, 80, kLabelHeight, 161},
     {"LabelDmx2", K::Label, "Label2", 480, 200, 80, kLabelHeight, 162},
     {"LabelDmx3", K::Label, "Label3", 480, 224, 80, kLabelHeight, 163},
@@ -89,6 +97,8 @@ constexpr TControlSpec kControls[] = {
 };
 
 #undef TESS_HOST_ROW
+
+static_assert(BindingsFit(kControls), "a control's setting or panel field does not fit its value");
 
 }  // namespace
 

@@ -1,11 +1,19 @@
 // The operator window's controls as data: every front builds its widgets from this table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "app/SettingKeys.h"
 
 namespace tess {
+
+struct THostPanelSnapshot;
 
 inline constexpr std::string_view kMainFormCaption = "Tessavirel Server For 4096 Addrs ";
 inline constexpr int kMainFormWidth = 384;
@@ -27,9 +35,12 @@ enum class TControlKind { Label, CheckBox, Edit, ComboBox, RadioButton, Memo, Me
 // setting the control holds as its text.
 enum class TValueKind { None, Checked, ItemIndex, Text, Number };
 
-// The field of the host panel snapshot (THostPanelSnapshot) a control feeds; the per-host
-// ones at the control's Host.
-enum class TPanelField { None, HostEnabled, SourceIndex, HostAddress, TcpChosen, TxtOut };
+// The field of the host panel snapshot (THostPanelSnapshot) a control feeds, a per-host one
+// (an array of four) at the control's Host; empty (std::monostate): none.
+using TPanelField =
+    std::variant<std::monostate, bool THostPanelSnapshot::*, std::array<bool, 4> THostPanelSnapshot::*,
+                 std::array<int, 4> THostPanelSnapshot::*,
+                 std::array<std::string, 4> THostPanelSnapshot::*>;
 
 struct TControlSpec {
     // The control's name: the Qt object name and, on Win32, found by its Id.
@@ -52,13 +63,68 @@ struct TControlSpec {
 
     // --- the binding: what the control's value means
     TValueKind Value = TValueKind::None;
-    // The setting the control holds (its section and key in the settings file); empty: none.
-    std::string_view Section = {};
+    // The setting the control holds: its section and key in the settings file (the key's
+    // only spelling: the file's key list is made from this table, SettingKeys) and where its
+    // value lives in TSettings. Key empty: no setting.
+    TSettingsSection Section = TSettingsSection::MainData;
     std::string_view Key = {};
-    // The host panel field the control feeds, and for a per-host field the host 0..3 (A..D).
-    TPanelField Panel = TPanelField::None;
+    TSettingField Setting = {};
+    // The host panel field the control feeds; empty: none.
+    TPanelField Panel = {};
+    // The host 0..3 (A..D) of a per-host setting or panel field.
     int Host = 0;
 };
+
+// Whether `control`'s setting is a member of type T, or a per-host member of T.
+template <class T>
+constexpr bool HoldsSettingOf(const TControlSpec& control) {
+    return std::holds_alternative<T TSettings::*>(control.Setting) ||
+           std::holds_alternative<std::array<T, 4> TSettings::*>(control.Setting);
+}
+// Whether `control` feeds a panel field of type T, or a per-host one of T.
+template <class T>
+constexpr bool FeedsPanelOf(const TControlSpec& control) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (std::holds_alternative<bool THostPanelSnapshot::*>(control.Panel)) return true;
+    }
+    return std::holds_alternative<std::array<T, 4> THostPanelSnapshot::*>(control.Panel);
+}
+
+// Whether `control`'s binding is whole: a key exactly when a setting, a setting and a panel
+// field of the kind its value is held in, a value kind only where something keeps it, a host
+// 0..3. The tables check every entry with it as they compile.
+constexpr bool BindingFits(const TControlSpec& control) {
+    const bool setting = !std::holds_alternative<std::monostate>(control.Setting);
+    const bool panel = !std::holds_alternative<std::monostate>(control.Panel);
+    if (control.Key.empty() == setting || control.Host < 0 || control.Host > 3) return false;
+    switch (control.Value) {
+        case TValueKind::None:
+            return !setting && !panel;
+        case TValueKind::Checked:
+            return (setting || panel) && (!setting || HoldsSettingOf<bool>(control)) &&
+                   (!panel || FeedsPanelOf<bool>(control));
+        case TValueKind::ItemIndex:
+            return (setting || panel) &&
+                   (!setting || HoldsSettingOf<int>(control) ||
+                    std::holds_alternative<TProtocolField>(control.Setting)) &&
+                   (!panel || FeedsPanelOf<int>(control));
+        case TValueKind::Text:
+            return (setting || panel) && (!setting || HoldsSettingOf<std::string>(control)) &&
+                   (!panel || FeedsPanelOf<std::string>(control));
+        case TValueKind::Number:
+            return setting && !panel && HoldsSettingOf<int>(control);
+    }
+    return false;
+}
+
+// Whether every entry of `table` fits (BindingFits).
+template <std::size_t N>
+constexpr bool BindingsFit(const TControlSpec (&table)[N]) {
+    for (const TControlSpec& control : table) {
+        if (!BindingFits(control)) return false;
+    }
+    return true;
+}
 
 // The selector items, in index order.
 std::span<const std::string_view> SelectorItems();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/DisplayText.h"
+#include "app/SettingKeys.h"
 
 namespace tess {
 
@@ -61,22 +62,24 @@ THostPanelSnapshot TWindowBinding::ReadPanel(const TControlAccess& window) {
 }
 
 TValueRef TWindowBinding::SettingOf(TSettings& settings, const TControlSpec& control) {
-    if (control.Key.empty()) return {};
-    return FindSetting(settings, control.Section, control.Key);
+    return ValueRefOf(ValueOf(settings, control.Setting, control.Host));
 }
 
 TValueRef TWindowBinding::PanelFieldOf(THostPanelSnapshot& panel, const TControlSpec& control) {
     const std::size_t host = static_cast<std::size_t>(control.Host);
     if (host >= panel.HostEnabled.size()) return {};
-    switch (control.Panel) {
-        case TPanelField::None: return {};
-        case TPanelField::HostEnabled: return &panel.HostEnabled[host];
-        case TPanelField::SourceIndex: return &panel.SourceIndex[host];
-        case TPanelField::HostAddress: return &panel.HostAddress[host];
-        case TPanelField::TcpChosen: return &panel.TcpChosen;
-        case TPanelField::TxtOut: return &panel.TxtOut;
+    using Panel = THostPanelSnapshot;
+    if (const auto* m = std::get_if<bool Panel::*>(&control.Panel)) return &(panel.**m);
+    if (const auto* m = std::get_if<std::array<bool, 4> Panel::*>(&control.Panel)) {
+        return &(panel.**m)[host];
     }
-    return {};
+    if (const auto* m = std::get_if<std::array<int, 4> Panel::*>(&control.Panel)) {
+        return &(panel.**m)[host];
+    }
+    if (const auto* m = std::get_if<std::array<std::string, 4> Panel::*>(&control.Panel)) {
+        return &(panel.**m)[host];
+    }
+    return std::monostate{};
 }
 
 void TWindowBinding::ToControl(TControlAccess& window, const TControlSpec& control,

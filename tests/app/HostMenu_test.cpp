@@ -36,7 +36,7 @@ TEST(HostMenu, EachHostHasItsProtocolAndUniverseEntryAndTheProgramOneSendFrom) {
         EXPECT_EQ(FindControl(sendAs.Name), &sendAs);
     }
     EXPECT_EQ(SendFromControl().Caption, "Send from");
-    EXPECT_EQ(SendFromControl().Section, "Outputs");
+    EXPECT_EQ(SectionName(SendFromControl().Section), "Outputs");
     EXPECT_EQ(SendFromControl().Key, "Interface");
     EXPECT_EQ(SendFromControl().Value, TValueKind::Text);
 }

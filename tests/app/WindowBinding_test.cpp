@@ -1,6 +1,7 @@
 // The binding table itself: every bound control names a setting or panel field of its kind.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <variant>
@@ -26,9 +27,20 @@ std::size_t AlternativeOf(TValueKind kind) {
     return 0;
 }
 
+// Where `value` points in `panel`, as a byte offset from its start; -1 for nowhere.
+std::ptrdiff_t OffsetIn(const THostPanelSnapshot& panel, const TValueRef& value) {
+    const auto offset = [&](const void* at) {
+        return static_cast<const char*>(at) - reinterpret_cast<const char*>(&panel);
+    };
+    if (bool* const* flag = std::get_if<bool*>(&value)) return offset(*flag);
+    if (int* const* index = std::get_if<int*>(&value)) return offset(*index);
+    if (std::string* const* text = std::get_if<std::string*>(&value)) return offset(*text);
+    return -1;
+}
+
 TEST(WindowBinding, EveryBoundControlNamesASettingOrPanelFieldOfItsKind) {
     std::set<std::string> keys;
-    std::set<std::pair<int, int>> fields;
+    std::set<std::ptrdiff_t> fields;
     std::set<int> ids;
     std::vector<TControlSpec> bound(MainFormControls().begin(), MainFormControls().end());
     bound.insert(bound.end(), HostMenuControls().begin(), HostMenuControls().end());
@@ -41,20 +53,22 @@ TEST(WindowBinding, EveryBoundControlNamesASettingOrPanelFieldOfItsKind) {
         const TValueRef field = TWindowBinding::PanelFieldOf(panel, control);
         if (!control.Key.empty()) {
             EXPECT_EQ(setting.index(), AlternativeOf(control.Value)) << control.Key;
-            EXPECT_TRUE(keys.insert(std::string(control.Section) + "/" + std::string(control.Key))
+            EXPECT_TRUE(keys.insert(std::string(SectionName(control.Section)) + "/" +
+                                    std::string(control.Key))
                             .second);
         } else {
             EXPECT_EQ(setting.index(), 0u);
         }
-        if (control.Panel != TPanelField::None) {
+        if (!std::holds_alternative<std::monostate>(control.Panel)) {
             EXPECT_EQ(field.index(), AlternativeOf(control.Value));
-            EXPECT_TRUE(fields.insert({static_cast<int>(control.Panel), control.Host}).second);
+            EXPECT_TRUE(fields.insert(OffsetIn(panel, field)).second);
         } else {
             EXPECT_EQ(field.index(), 0u);
         }
         // A value nothing reads or keeps is a slip of the table.
         if (control.Value != TValueKind::None) {
-            EXPECT_TRUE(!control.Key.empty() || control.Panel != TPanelField::None);
+            EXPECT_TRUE(!control.Key.empty() ||
+                        !std::holds_alternative<std::monostate>(control.Panel));
         }
         if (control.Value == TValueKind::ItemIndex) {
             EXPECT_FALSE(control.Items.empty());
