@@ -14,8 +14,9 @@ struct TNetworkInterface {
 // Every IPv4 address on a card that is up, one entry per address, in the system's order.
 std::vector<TNetworkInterface> ListIPv4Interfaces();
 
-// Whether `address` (dotted IPv4) is one of the computer's own now: a socket can be bound
-// to it. So every 127.x.y.z address counts while the loopback card is up.
+// Whether `address` (dotted IPv4) is one of the computer's own now: on Linux a socket can
+// be bound to it, on Windows the stack lists it on a card that is connected. So every
+// 127.x.y.z address counts while the loopback card is up.
 bool IsLocalIPv4Address(const std::string& address);
 
 // The computer's name as the system gives it ("localhost" when it gives none).
