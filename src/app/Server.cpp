@@ -16,7 +16,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "app/OutputSettings.h"
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 #include "app/WindowBinding.h"
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"

@@ -1,6 +1,6 @@
 // Tests of the log batches on their way to the UI thread: one delivery queued at a time, at
 // most a view's worth of lines held.
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 
 #include <gtest/gtest.h>
 

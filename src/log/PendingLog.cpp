@@ -1,6 +1,6 @@
 // TPendingLog: the log batches on their way to the UI thread: one delivery queued at a time,
 // never more lines held than the log view keeps, and a line that says what was dropped.
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 
 #include <algorithm>
 #include <mutex>
