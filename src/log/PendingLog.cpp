@@ -55,7 +55,7 @@ bool TPendingLog::Add(const std::string& batch) {
     }
     // Batches dropped whole leave through here, to be freed after the lock.
     std::vector<TBatch> gone;
-    const auto now = std::chrono::steady_clock::now();
+    const SteadyTime now = FClock();
     bool queue = false;
     {
         std::lock_guard<TInheritingMutex> lock(FLock);

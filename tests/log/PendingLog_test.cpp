@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,45 @@ TEST(PendingLogTest, OneDeliveryQueuedAtATimeAndBatchesJoinIt) {
     EXPECT_TRUE(log.Add("c1"));
     EXPECT_EQ(log.Take(), "c1");
     EXPECT_EQ(log.Dropped(), 0u);
+}
+
+// A delivery that has not come for a second is queued again, timed by the log's clock: the
+// second counts from the last queuing, and whichever delivery comes first takes everything,
+// so the other finds nothing.
+TEST(PendingLogTest, ADeliveryThatHasNotComeForASecondIsQueuedAgain) {
+    static_assert(TPendingLog::kRequeueAfter == std::chrono::seconds(1), "the steps' times");
+    struct Step {
+        int AtMs;
+        const char* Add;  // null: a delivery takes
+        bool Queues;      // Add: whether the caller queues a delivery
+        const char* Taken;
+    };
+    const Step steps[] = {
+        {0, "a", true, nullptr},
+        {999, "b", false, nullptr},
+        {1000, "c", true, nullptr},  // a second since the delivery was queued
+        {1999, "d", false, nullptr},  // the second counts from the queuing again
+        {2000, "", false, nullptr},  // an empty batch never queues
+        {2000, "e", true, nullptr},
+        {2001, nullptr, false, "a\r\nb\r\nc\r\nd\r\ne"},
+        {2001, nullptr, false, ""},  // the delivery queued again comes too: nothing left
+        {2001, "f", true, nullptr},  // taken: the next batch queues at once
+        {2500, nullptr, false, "f"},
+        {2600, "g", true, nullptr},  // queued anew: its second, not f's, counts now
+        {3599, "h", false, nullptr},
+        {3600, "i", true, nullptr},
+    };
+    std::chrono::milliseconds now{0};
+    const SteadyTime start = SteadyNow();
+    TPendingLog log(100, [&] { return start + now; });
+    for (const Step& step : steps) {
+        now = std::chrono::milliseconds(step.AtMs);
+        if (step.Add) {
+            EXPECT_EQ(log.Add(step.Add), step.Queues) << step.AtMs << " ms: " << step.Add;
+        } else {
+            EXPECT_EQ(log.Take(), step.Taken) << step.AtMs << " ms";
+        }
+    }
 }
 
 TEST(PendingLogTest, KeepsOnlyTheNewestLinesWhileADeliveryWaits) {
