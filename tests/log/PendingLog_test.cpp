@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -169,6 +170,79 @@ TEST(PendingLogTest, EveryLineArrivesOnceWhenTheDeliveriesKeepUp) {
     std::string expected;
     for (int i = 0; i < 20000; ++i) expected += (i ? "\r\n" : "") + std::to_string(i);
     EXPECT_EQ(taken, expected);
+}
+
+// A writer and a taker at once, under a bound of 50 lines that the writer passes between
+// takes (and some of its batches pass on their own). Every take holds at most the bound's
+// lines after its drop line; the lines taken are the written ones in order, and the gap
+// before each take is exactly what its drop line says was dropped, with the stamps of the
+// gap's first and last lines; the last take ends with the newest line; taken and dropped
+// add up to what was written.
+TEST(PendingLogTest, UnderConcurrencyTheBoundHoldsAndTheDropsAreCountedRight) {
+    constexpr std::size_t kBound = 50;
+    constexpr int kLines = 20000;
+    TPendingLog log(kBound);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        int next = 0;
+        // Batches of 1 to 80 lines, so some are larger than the bound on their own.
+        for (int batch = 0; next < kLines; ++batch) {
+            std::string text;
+            for (int line = 0; line <= batch % 80 && next < kLines; ++line) {
+                if (!text.empty()) text += "\r\n";
+                text += std::to_string(next) + ": line " + std::to_string(next);
+                ++next;
+            }
+            log.Add(text);
+        }
+        written = true;
+    });
+    std::vector<std::string> takes;
+    while (!written) {
+        takes.push_back(log.Take());
+        std::this_thread::yield();
+    }
+    writer.join();
+    takes.push_back(log.Take());
+
+    int expected = 0;  // the line the next take holds first, when nothing was dropped before it
+    std::size_t droppedSaid = 0;
+    std::size_t taken = 0;
+    for (const std::string& take : takes) {
+        if (take.empty()) continue;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = take.find("\r\n", at);
+            lines.push_back(take.substr(at, end == std::string::npos ? end : end - at));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        std::size_t first = 0;
+        if (lines[0].find("dropped here") != std::string::npos) first = 1;
+        ASSERT_LT(first, lines.size()) << take;
+        ASSERT_LE(lines.size() - first, kBound) << "a take past the bound";
+        const int firstLine = std::stoi(lines[first]);
+        if (first == 1) {
+            const int gap = firstLine - expected;
+            ASSERT_GT(gap, 0) << lines[0];
+            EXPECT_EQ(lines[0], TPendingLog::DropLine(static_cast<std::size_t>(gap),
+                                                      std::to_string(expected),
+                                                      std::to_string(firstLine - 1)));
+            droppedSaid += static_cast<std::size_t>(gap);
+        } else {
+            ASSERT_EQ(firstLine, expected) << "lines lost without a word";
+        }
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            const int number = firstLine + static_cast<int>(i - first);
+            ASSERT_EQ(lines[i], std::to_string(number) + ": line " + std::to_string(number));
+        }
+        expected = firstLine + static_cast<int>(lines.size() - first);
+        taken += lines.size() - first;
+    }
+    EXPECT_EQ(expected, kLines) << "the newest line was not taken last";
+    EXPECT_GT(log.Dropped(), 0u);
+    EXPECT_EQ(log.Dropped(), droppedSaid);
+    EXPECT_EQ(taken + log.Dropped(), static_cast<std::size_t>(kLines));
 }
 
 }  // namespace
