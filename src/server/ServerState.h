@@ -15,7 +15,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "app/OutputSettings.h"
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 #include "app/Settings.h"
 #include "input/UniverseRegions.h"
 #include "log/logThreadUnit.h"

@@ -3,6 +3,7 @@
 
 #include "platform/InheritingMutex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -24,15 +25,16 @@ struct TConnectionPolicy::TShared {
     std::optional<Ipv4> Answer;
 };
 
-TConnectionPolicy::TConnectionPolicy(std::string hostText, HostLookup lookup)
+TConnectionPolicy::TConnectionPolicy(std::string hostText, HostLookup lookup, SteadyClock clock)
     : FHostText(std::move(hostText)),
       FLookup(lookup ? std::move(lookup) : HostLookup(LookupFirstIpv4)),
-      FShared(std::make_shared<TShared>()) {}
+      FShared(std::make_shared<TShared>()),
+      FClock(clock ? std::move(clock) : SteadyClock(SteadyNow)) {}
 
 TConnectionPolicy::~TConnectionPolicy() { Stop(); }
 
 std::optional<Ipv4> TConnectionPolicy::BeginAttempt() {
-    FAttemptBegan = std::chrono::steady_clock::now();
+    FAttemptBegan = FClock();
     return ResolveHostText(FHostText, [this](const std::string& name) { return LookUp(name); });
 }
 
@@ -72,10 +74,13 @@ std::optional<Ipv4> TConnectionPolicy::LookUp(const std::string& name) {
 }
 
 void TConnectionPolicy::AttemptFailed() {
-    const auto until = FAttemptBegan + std::chrono::milliseconds(kFailedAttemptMinMs);
     TInheritingCondition::TLock guard(FShared->Lock);
-    FShared->Changed.WaitFor(guard, until - std::chrono::steady_clock::now(),
-                             [&] { return FShared->Stopped; });
+    FShared->Changed.WaitFor(guard, PauseLeft(), [&] { return FShared->Stopped; });
+}
+
+SteadyTime::duration TConnectionPolicy::PauseLeft() const {
+    const SteadyTime until = FAttemptBegan + std::chrono::milliseconds(kFailedAttemptMinMs);
+    return std::max(until - FClock(), SteadyTime::duration::zero());
 }
 
 void TConnectionPolicy::Stop() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Resolve.h"
+#include "platform/SteadyClock.h"
 
 namespace tess {
 
@@ -32,8 +33,10 @@ public:
 
     // `hostText` follows ResolveHostText. `lookup` answers a name (empty: the system's
     // resolver); it runs on a helper thread that may outlive this policy, so it must not
-    // refer to anything that ends with the policy.
-    explicit TConnectionPolicy(std::string hostText, HostLookup lookup = {});
+    // refer to anything that ends with the policy. `clock` times the pause after a failed
+    // attempt (tests pass one they set); the wait itself is on the real time it leaves.
+    explicit TConnectionPolicy(std::string hostText, HostLookup lookup = {},
+                               SteadyClock clock = SteadyNow);
     ~TConnectionPolicy();  // Stop()
     TConnectionPolicy(const TConnectionPolicy&) = delete;
     TConnectionPolicy& operator=(const TConnectionPolicy&) = delete;
@@ -46,6 +49,9 @@ public:
     // The attempt begun last failed: waits until kFailedAttemptMinMs after its beginning,
     // or until Stop().
     void AttemptFailed();
+    // What is left by the clock now of the pause AttemptFailed keeps after the attempt
+    // begun last: kFailedAttemptMinMs from its beginning, never less than nothing.
+    SteadyTime::duration PauseLeft() const;
 
     // Any thread: ends the look-up wait and the pause under way, and every later one, at
     // once.
@@ -60,7 +66,8 @@ private:
     HostLookup FLookup;
     // Shared with the helper threads of the look-ups still running.
     std::shared_ptr<TShared> FShared;
-    std::chrono::steady_clock::time_point FAttemptBegan{};
+    SteadyClock FClock;
+    SteadyTime FAttemptBegan{};
 };
 
 }  // namespace tess

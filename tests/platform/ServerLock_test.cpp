@@ -63,6 +63,30 @@ TEST(ServerLock, OneHolderAtATimeAndTheOtherToldItsProcess) {
     EXPECT_EQ(first.Acquire(place), TServerLock::TResult::HeldByOther);
 }
 
+// A lock that never claimed, or whose claim was lost, lets go of nothing when it is released
+// or ends: the holder keeps the place, and a later claim is still told of it until the
+// holder lets go.
+TEST(ServerLock, ALockThatNeverHeldReleasesNothingOfTheHolder) {
+    const std::string place = TestName() + "-kept";
+    TServerLock holder;
+    ASSERT_EQ(holder.Acquire(place), TServerLock::TResult::Held) << holder.Problem();
+    { TServerLock never; }
+    {
+        TServerLock never;
+        never.Release();
+    }
+    {
+        TServerLock lost;
+        EXPECT_EQ(lost.Acquire(place), TServerLock::TResult::HeldByOther);
+        lost.Release();
+    }
+    TServerLock late;
+    EXPECT_EQ(late.Acquire(place), TServerLock::TResult::HeldByOther);
+    EXPECT_EQ(late.OtherProcess(), OwnProcessId());
+    holder.Release();
+    EXPECT_EQ(late.Acquire(place), TServerLock::TResult::Held) << late.Problem();
+}
+
 TEST(ServerLock, InstanceNames) {
     for (const char* good : {"a", "e2e-1", "Test_2.x", "abcdefghijklmnopqrstuvwxyz012345"}) {
         EXPECT_TRUE(TServerLock::ValidInstanceName(good)) << good;
@@ -194,6 +218,37 @@ TEST(ServerLock, UnsafeFilePlacesSayWhatTheyAre) {
                   return other.Acquire(good) == TServerLock::TResult::Held ? 0 : 1;
               }),
               0);
+}
+
+// At a file place too, a lock of the holder's process that never claimed lets go of
+// nothing (closing any descriptor of the file would end the process's record lock), nor does
+// another process's lost claim: a claim after it is still told of the holder.
+TEST(ServerLock, ALockThatNeverHeldReleasesNothingOfTheHolderAtAFile) {
+    TScratch scratch;
+    const std::string place = scratch.Path + "/kept.lock";
+    TServerLock holder;
+    ASSERT_EQ(holder.Acquire(place), TServerLock::TResult::Held) << holder.Problem();
+    { TServerLock never; }
+    {
+        TServerLock never;
+        never.Release();
+    }
+    const std::int64_t parent = ::getpid();
+    const auto toldOfParent = [&] {
+        {
+            TServerLock lost;
+            if (lost.Acquire(place) != TServerLock::TResult::HeldByOther) return 1;
+            lost.Release();
+        }
+        TServerLock other;
+        return other.Acquire(place) == TServerLock::TResult::HeldByOther &&
+                       other.OtherProcess() == parent
+                   ? 0
+                   : 1;
+    };
+    EXPECT_EQ(InChild(toldOfParent), 0);
+    holder.Release();
+    EXPECT_NE(InChild(toldOfParent), 0);
 }
 
 // Races: four processes claim within a millisecond, twenty times, at a name and at a file.

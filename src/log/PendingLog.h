@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/InheritingMutex.h"
+#include "platform/SteadyClock.h"
 
 namespace tess {
 
@@ -27,11 +29,13 @@ namespace tess {
 // text begins, dropped batches are freed after it, and Take swaps the batches out.
 class TPendingLog {
 public:
-    explicit TPendingLog(std::size_t maxLines) : FMaxLines(maxLines) {}
+    // `clock` times the requeue (tests pass one they set); it is read outside the lock.
+    explicit TPendingLog(std::size_t maxLines, SteadyClock clock = SteadyNow)
+        : FMaxLines(maxLines), FClock(clock ? std::move(clock) : SteadyClock(SteadyNow)) {}
 
     // Any thread: true when no delivery is queued yet (the caller queues one now), or the
-    // one queued has not come for kRequeueAfter (a queue that dropped it: a second delivery
-    // costs nothing if the first comes after all).
+    // one queued has not come for kRequeueAfter by the clock (a queue that dropped it: a
+    // second delivery costs nothing if the first comes after all).
     bool Add(const std::string& batch);
     static constexpr std::chrono::milliseconds kRequeueAfter{1000};
     // UI thread, in the delivery: the text held so far (after the drop line, if lines were
@@ -62,10 +66,11 @@ private:
 
     mutable TInheritingMutex FLock;
     std::size_t FMaxLines;
+    SteadyClock FClock;
     std::deque<TBatch> FBatches;
     std::size_t FLines = 0;
     bool FQueued = false;
-    std::chrono::steady_clock::time_point FQueuedAt{};
+    SteadyTime FQueuedAt{};
     std::size_t FDropped = 0;
     // Dropped since the last take: how many, and the stamps of the first and the last.
     std::size_t FDroppedSinceTake = 0;

@@ -1,6 +1,6 @@
 // TPendingLog: the log batches on their way to the UI thread: one delivery queued at a time,
 // never more lines held than the log view keeps, and a line that says what was dropped.
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 
 #include <algorithm>
 #include <mutex>
@@ -55,7 +55,7 @@ bool TPendingLog::Add(const std::string& batch) {
     }
     // Batches dropped whole leave through here, to be freed after the lock.
     std::vector<TBatch> gone;
-    const auto now = std::chrono::steady_clock::now();
+    const SteadyTime now = FClock();
     bool queue = false;
     {
         std::lock_guard<TInheritingMutex> lock(FLock);

@@ -1,9 +1,11 @@
 // Tests of the log batches on their way to the UI thread: one delivery queued at a time, at
 // most a view's worth of lines held.
-#include "app/PendingLog.h"
+#include "log/PendingLog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,45 @@ TEST(PendingLogTest, OneDeliveryQueuedAtATimeAndBatchesJoinIt) {
     EXPECT_TRUE(log.Add("c1"));
     EXPECT_EQ(log.Take(), "c1");
     EXPECT_EQ(log.Dropped(), 0u);
+}
+
+// A delivery that has not come for a second is queued again, timed by the log's clock: the
+// second counts from the last queuing, and whichever delivery comes first takes everything,
+// so the other finds nothing.
+TEST(PendingLogTest, ADeliveryThatHasNotComeForASecondIsQueuedAgain) {
+    static_assert(TPendingLog::kRequeueAfter == std::chrono::seconds(1), "the steps' times");
+    struct Step {
+        int AtMs;
+        const char* Add;  // null: a delivery takes
+        bool Queues;      // Add: whether the caller queues a delivery
+        const char* Taken;
+    };
+    const Step steps[] = {
+        {0, "a", true, nullptr},
+        {999, "b", false, nullptr},
+        {1000, "c", true, nullptr},  // a second since the delivery was queued
+        {1999, "d", false, nullptr},  // the second counts from the queuing again
+        {2000, "", false, nullptr},  // an empty batch never queues
+        {2000, "e", true, nullptr},
+        {2001, nullptr, false, "a\r\nb\r\nc\r\nd\r\ne"},
+        {2001, nullptr, false, ""},  // the delivery queued again comes too: nothing left
+        {2001, "f", true, nullptr},  // taken: the next batch queues at once
+        {2500, nullptr, false, "f"},
+        {2600, "g", true, nullptr},  // queued anew: its second, not f's, counts now
+        {3599, "h", false, nullptr},
+        {3600, "i", true, nullptr},
+    };
+    std::chrono::milliseconds now{0};
+    const SteadyTime start = SteadyNow();
+    TPendingLog log(100, [&] { return start + now; });
+    for (const Step& step : steps) {
+        now = std::chrono::milliseconds(step.AtMs);
+        if (step.Add) {
+            EXPECT_EQ(log.Add(step.Add), step.Queues) << step.AtMs << " ms: " << step.Add;
+        } else {
+            EXPECT_EQ(log.Take(), step.Taken) << step.AtMs << " ms";
+        }
+    }
 }
 
 TEST(PendingLogTest, KeepsOnlyTheNewestLinesWhileADeliveryWaits) {
@@ -129,6 +170,79 @@ TEST(PendingLogTest, EveryLineArrivesOnceWhenTheDeliveriesKeepUp) {
     std::string expected;
     for (int i = 0; i < 20000; ++i) expected += (i ? "\r\n" : "") + std::to_string(i);
     EXPECT_EQ(taken, expected);
+}
+
+// A writer and a taker at once, under a bound of 50 lines that the writer passes between
+// takes (and some of its batches pass on their own). Every take holds at most the bound's
+// lines after its drop line; the lines taken are the written ones in order, and the gap
+// before each take is exactly what its drop line says was dropped, with the stamps of the
+// gap's first and last lines; the last take ends with the newest line; taken and dropped
+// add up to what was written.
+TEST(PendingLogTest, UnderConcurrencyTheBoundHoldsAndTheDropsAreCountedRight) {
+    constexpr std::size_t kBound = 50;
+    constexpr int kLines = 20000;
+    TPendingLog log(kBound);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        int next = 0;
+        // Batches of 1 to 80 lines, so some are larger than the bound on their own.
+        for (int batch = 0; next < kLines; ++batch) {
+            std::string text;
+            for (int line = 0; line <= batch % 80 && next < kLines; ++line) {
+                if (!text.empty()) text += "\r\n";
+                text += std::to_string(next) + ": line " + std::to_string(next);
+                ++next;
+            }
+            log.Add(text);
+        }
+        written = true;
+    });
+    std::vector<std::string> takes;
+    while (!written) {
+        takes.push_back(log.Take());
+        std::this_thread::yield();
+    }
+    writer.join();
+    takes.push_back(log.Take());
+
+    int expected = 0;  // the line the next take holds first, when nothing was dropped before it
+    std::size_t droppedSaid = 0;
+    std::size_t taken = 0;
+    for (const std::string& take : takes) {
+        if (take.empty()) continue;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = take.find("\r\n", at);
+            lines.push_back(take.substr(at, end == std::string::npos ? end : end - at));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        std::size_t first = 0;
+        if (lines[0].find("dropped here") != std::string::npos) first = 1;
+        ASSERT_LT(first, lines.size()) << take;
+        ASSERT_LE(lines.size() - first, kBound) << "a take past the bound";
+        const int firstLine = std::stoi(lines[first]);
+        if (first == 1) {
+            const int gap = firstLine - expected;
+            ASSERT_GT(gap, 0) << lines[0];
+            EXPECT_EQ(lines[0], TPendingLog::DropLine(static_cast<std::size_t>(gap),
+                                                      std::to_string(expected),
+                                                      std::to_string(firstLine - 1)));
+            droppedSaid += static_cast<std::size_t>(gap);
+        } else {
+            ASSERT_EQ(firstLine, expected) << "lines lost without a word";
+        }
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            const int number = firstLine + static_cast<int>(i - first);
+            ASSERT_EQ(lines[i], std::to_string(number) + ": line " + std::to_string(number));
+        }
+        expected = firstLine + static_cast<int>(lines.size() - first);
+        taken += lines.size() - first;
+    }
+    EXPECT_EQ(expected, kLines) << "the newest line was not taken last";
+    EXPECT_GT(log.Dropped(), 0u);
+    EXPECT_EQ(log.Dropped(), droppedSaid);
+    EXPECT_EQ(taken + log.Dropped(), static_cast<std::size_t>(kLines));
 }
 
 }  // namespace
