@@ -6,8 +6,9 @@
 #include <span>
 
 #include "app/Server.h"
-#include "front/win32/AppIcon.h"
 #include "front/win32/GapChartPaint.h"
+#include "front/win32/WideText.h"
+#include "front/win32/WindowClass.h"
 
 namespace tess::win32 {
 
@@ -21,21 +22,6 @@ constexpr DWORD kStyle =
 constexpr int kWheelRows = 3;
 // More changed cells than this repaint the whole grid: one rectangle is cheaper to gather.
 constexpr std::size_t kWholeGridFrom = 64;
-
-void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadAppIcon(instance, false);
-    windowClass.hIconSm = LoadAppIcon(instance, true);
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kMonitorWindowClass;
-    registered = ::RegisterClassExA(&windowClass) != 0;
-}
 
 // A 32-bit top-down DIB section selected into a new memory DC.
 bool MakeSurface(int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& old,
@@ -60,16 +46,6 @@ void FreeSurface(HDC dc, HBITMAP bitmap, HGDIOBJ old) {
     if (dc && old) ::SelectObject(dc, old);
     if (bitmap) ::DeleteObject(bitmap);
     if (dc) ::DeleteDC(dc);
-}
-
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -137,7 +113,7 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, const TPla
                                     GetBValue(face);
     for (int i = 0; i < FGrid.Width() * FGrid.Height(); ++i) FGridPixels[i] = facePixel;
 
-    RegisterClassOnce(instance, &WindowProc);
+    RegisterWindowClass(instance, kMonitorWindowClass, &WindowProc, true);
     const char letter = static_cast<char>('A' + FHost - 1);
     const std::string title = std::string("Monitor host ") + letter;
     // Hidden until it has its layout and its place.
