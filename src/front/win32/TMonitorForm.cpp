@@ -51,16 +51,18 @@ void FreeSurface(HDC dc, HBITMAP bitmap, HGDIOBJ old) {
 }  // namespace
 
 HWND TMonitorForm::Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                        const TPlaceMonitor& place, std::function<void()> closed) {
+                        const TPlaceMonitor& place, std::function<void()> closed,
+                        SteadyClock clock) {
     if (host < 1 || host > 4) return nullptr;
-    auto* form = new TMonitorForm(server, host, std::move(closed));
+    auto* form = new TMonitorForm(server, host, std::move(closed), std::move(clock));
     // Create deletes the form when it fails.
     if (!form->Create(instance, owner, font, place)) return nullptr;
     return form->FWindow;
 }
 
-TMonitorForm::TMonitorForm(TServer& server, int host, std::function<void()> closed)
-    : FServer(server), FHost(host), FClosed(std::move(closed)) {}
+TMonitorForm::TMonitorForm(TServer& server, int host, std::function<void()> closed,
+                           SteadyClock clock)
+    : FServer(server), FHost(host), FClosed(std::move(closed)), FClock(std::move(clock)) {}
 
 TMonitorForm::~TMonitorForm() {
     FreeSurface(FGridDc, FGridBitmap, FGridOld);
@@ -190,16 +192,14 @@ void TMonitorForm::DrawAtlas(HFONT font) {
 bool TMonitorForm::RefreshIfDue(HWND monitor) {
     auto* self = reinterpret_cast<TMonitorForm*>(::GetWindowLongPtrA(monitor, GWLP_USERDATA));
     if (!self || !self->FReady) return false;
-    if (std::chrono::steady_clock::now() - self->FRefreshedAt < std::chrono::milliseconds(kRefreshMs)) {
-        return false;
-    }
+    if (!MonitorRefreshDue(self->FRefreshedAt, self->FClock(), TRefreshOffer::AfterTick)) return false;
     self->Refresh();
     ::UpdateWindow(monitor);
     return true;
 }
 
 void TMonitorForm::Refresh() {
-    FRefreshedAt = std::chrono::steady_clock::now();
+    FRefreshedAt = FClock();
     const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
     const std::vector<int>& changed =
         FModel.Update(std::span<const std::uint8_t>(FCopy.data(), copied));
@@ -390,8 +390,9 @@ LRESULT CALLBACK TMonitorForm::WindowProc(HWND window, UINT message, WPARAM w, L
         case WM_TIMER:
             if (w == kRefreshTimer) {
                 // Ticks refresh the monitor (RefreshIfDue); this only when none has for a while.
-                const auto since = std::chrono::steady_clock::now() - self->FRefreshedAt;
-                if (since >= std::chrono::milliseconds(2 * kRefreshMs)) self->Refresh();
+                if (MonitorRefreshDue(self->FRefreshedAt, self->FClock(), TRefreshOffer::OwnTimer)) {
+                    self->Refresh();
+                }
                 return 0;
             }
             break;
