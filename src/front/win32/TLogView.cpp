@@ -99,13 +99,14 @@ void TLogView::Append(const std::string& batch) {
 }
 
 void TLogView::Pending() {
-    if (FPendingSince != 0) return;
-    FPendingSince = NowMs() | 1;
+    if (FDrawPending) return;
+    FDrawPending = true;
+    FPendingSince = NowMs();
     ::SetTimer(FWindow, kFlushTimer, kFlushTimerMs, nullptr);
 }
 
 void TLogView::Flush() {
-    if (!FWindow || FPendingSince == 0) return;
+    if (!FWindow || !FDrawPending) return;
     const DWORD now = NowMs();
     if (FLinesPending) {
         FLinesPending = false;
@@ -126,7 +127,7 @@ void TLogView::Flush() {
         }
     }
     if (!FLinesPending && !BarsPending()) {
-        FPendingSince = 0;
+        FDrawPending = false;
         ::KillTimer(FWindow, kFlushTimer);
     }
 }
@@ -314,7 +315,7 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
         case WM_TIMER:
             if (w == kFlushTimer) {
                 // No tick has drawn it for a while (no send timer, or ticks far apart).
-                if (FPendingSince != 0 && NowMs() - FPendingSince >= kFlushLateMs) {
+                if (FDrawPending && NowMs() - FPendingSince >= kFlushLateMs) {
                     Flush();
                 }
             } else if (w == kDragTimer) {

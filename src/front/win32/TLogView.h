@@ -54,7 +54,7 @@ public:
     // a timer of the view calls it once a change has waited 100 ms.
     void Flush();
     // Whether a change waits for Flush (after a tick, or the view's timer once it is late).
-    bool DrawPending() const { return FPendingSince != 0; }
+    bool DrawPending() const { return FDrawPending; }
     int LineCount() const { return FModel.Lines().Count(); }
     const TLogViewModel& Model() const { return FModel; }
 
@@ -119,7 +119,10 @@ private:
     TBar FBars[2];
     bool FBarPending[2] = {false, false};  // set, not yet drawn
     bool FLinesPending = false;
-    DWORD FPendingSince = 0;  // NowMs when the oldest change not yet drawn came; 0: none
+    // A change waits to be drawn, since NowMs was FPendingSince (its own mark: any value of
+    // the clock, 0 too, is a time).
+    bool FDrawPending = false;
+    DWORD FPendingSince = 0;
     DWORD FBarsDrawnAt = 0;
 };
 
