@@ -1,7 +1,10 @@
 // TLogView on a real window: appending batches, the line bound, trimming from the top, the
-// scroll rule, selection and copying through the window's messages.
+// scroll rule, selection and copying through the window's messages, and the late draw over a
+// set clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -240,6 +243,43 @@ TEST_F(LogViewTest, CtrlAAndCtrlCCopyEveryLine) {
     if (data) ::GlobalUnlock(data);
     ::CloseClipboard();
     EXPECT_EQ(copied, Batch(4, 5));
+}
+
+// Without ticks the view's own timer draws a change once it has waited 100 ms on the view's
+// clock: not while that clock stands, however often the timer fires.
+TEST_F(LogViewTest, WithoutTicksAChangeIsDrawnOnceItHasWaited100Ms) {
+    static std::atomic<std::int64_t> clockMs{60'000};
+    clockMs = 60'000;
+    tess::win32::TLogView view(FEdit, 100, [] {
+        return tess::SteadyTime{} + std::chrono::milliseconds(clockMs.load());
+    });
+    // The view's timer fires every 50 ms of real time: `realMs` of them served.
+    const auto serve = [&](int realMs) {
+        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(realMs);
+        while (::GetTickCount64() < end) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+        }
+    };
+    view.Append(Batch(1, 3));
+    ASSERT_TRUE(view.DrawPending());
+    serve(250);
+    EXPECT_TRUE(view.DrawPending()) << "drawn before its clock moved";
+    clockMs += 99;
+    serve(250);
+    EXPECT_TRUE(view.DrawPending()) << "drawn after 99 ms";
+    clockMs += 1;
+    const ULONGLONG end = ::GetTickCount64() + 5000;
+    while (view.DrawPending() && ::GetTickCount64() < end) serve(20);
+    EXPECT_FALSE(view.DrawPending()) << "not drawn 100 ms after the change";
+    // A tick's Flush draws at once (the scroll bars too, a quarter second after they were
+    // last drawn).
+    clockMs += 250;
+    view.Append(Batch(4, 1));
+    ASSERT_TRUE(view.DrawPending());
+    view.Flush();
+    EXPECT_FALSE(view.DrawPending());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Lifecycle.h"
+#include "front/win32/WindowClass.h"
 
 namespace tess::win32 {
 
@@ -13,25 +14,13 @@ constexpr int kTextId = 1;
 constexpr int kWidth = 380;
 constexpr int kHeight = 150;
 
-void RegisterClassOnce(HINSTANCE instance) {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kErrorReportClass;
-    registered = ::RegisterClassExA(&windowClass) != 0;
-}
-
 }  // namespace
 
 TErrorReportWindow::TErrorReportWindow(HINSTANCE instance, HWND owner, HFONT font,
                                        TPlaceWindow place)
     : FInstance(instance), FOwner(owner), FFont(font), FPlace(std::move(place)) {
-    RegisterClassOnce(instance);
+    // No icon: a dialog frame shows none.
+    RegisterWindowClass(instance, kErrorReportClass, DefWindowProcA, false);
 }
 
 TErrorReportWindow::~TErrorReportWindow() { Close(); }

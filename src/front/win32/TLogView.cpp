@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tess::win32 {
 
@@ -34,7 +35,8 @@ void TLogView::RegisterWindowClass(HINSTANCE instance) {
     ::RegisterClassExA(&windowClass);
 }
 
-TLogView::TLogView(HWND window, int maxLines) : FWindow(window), FModel(maxLines) {
+TLogView::TLogView(HWND window, int maxLines, SteadyClock clock)
+    : FWindow(window), FModel(maxLines), FClock(std::move(clock)) {
     HDC screen = ::GetDC(nullptr);
     FMeasureDC = ::CreateCompatibleDC(screen);
     ::ReleaseDC(nullptr, screen);
@@ -97,14 +99,15 @@ void TLogView::Append(const std::string& batch) {
 }
 
 void TLogView::Pending() {
-    if (FPendingSince != 0) return;
-    FPendingSince = ::GetTickCount() | 1;
+    if (FDrawPending) return;
+    FDrawPending = true;
+    FPendingSince = NowMs();
     ::SetTimer(FWindow, kFlushTimer, kFlushTimerMs, nullptr);
 }
 
 void TLogView::Flush() {
-    if (!FWindow || FPendingSince == 0) return;
-    const DWORD now = ::GetTickCount();
+    if (!FWindow || !FDrawPending) return;
+    const DWORD now = NowMs();
     if (FLinesPending) {
         FLinesPending = false;
         ::InvalidateRect(FWindow, nullptr, FALSE);
@@ -124,7 +127,7 @@ void TLogView::Flush() {
         }
     }
     if (!FLinesPending && !BarsPending()) {
-        FPendingSince = 0;
+        FDrawPending = false;
         ::KillTimer(FWindow, kFlushTimer);
     }
 }
@@ -312,7 +315,7 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
         case WM_TIMER:
             if (w == kFlushTimer) {
                 // No tick has drawn it for a while (no send timer, or ticks far apart).
-                if (FPendingSince != 0 && ::GetTickCount() - FPendingSince >= kFlushLateMs) {
+                if (FDrawPending && NowMs() - FPendingSince >= kFlushLateMs) {
                     Flush();
                 }
             } else if (w == kDragTimer) {

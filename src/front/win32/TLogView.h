@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "platform/SteadyClock.h"
 #include "ui/LogViewModel.h"
 
 namespace tess::win32 {
@@ -37,8 +38,9 @@ public:
     static void RegisterWindowClass(HINSTANCE instance);
 
     // Takes over `window`, a window of kLogViewClass (its font may already be set); the
-    // view keeps at most `maxLines` lines.
-    TLogView(HWND window, int maxLines);
+    // view keeps at most `maxLines` lines; `clock` times the late draws and the scroll bars'
+    // (tests: one they set).
+    TLogView(HWND window, int maxLines, SteadyClock clock = SteadyNow);
     ~TLogView();
     TLogView(const TLogView&) = delete;
     TLogView& operator=(const TLogView&) = delete;
@@ -51,6 +53,8 @@ public:
     // so the drawing takes the time between two ticks and never delays one; without ticks
     // a timer of the view calls it once a change has waited 100 ms.
     void Flush();
+    // Whether a change waits for Flush (after a tick, or the view's timer once it is late).
+    bool DrawPending() const { return FDrawPending; }
     int LineCount() const { return FModel.Lines().Count(); }
     const TLogViewModel& Model() const { return FModel; }
 
@@ -61,6 +65,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
 
+    // The clock's time in whole milliseconds, wrapping as a tick count does.
+    DWORD NowMs() const { return static_cast<DWORD>(SteadyMillis(FClock())); }
     void UseFont(HFONT font);
     int Measure(const std::string& line) const;
     // Rows and page width from the client area; the scroll bars from the model.
@@ -91,6 +97,7 @@ private:
 
     HWND FWindow;
     TLogViewModel FModel;
+    SteadyClock FClock;
     HFONT FFont = nullptr;
     HDC FMeasureDC = nullptr;
     int FRowHeight = 13;
@@ -112,7 +119,10 @@ private:
     TBar FBars[2];
     bool FBarPending[2] = {false, false};  // set, not yet drawn
     bool FLinesPending = false;
-    DWORD FPendingSince = 0;  // tick count when the oldest change not yet drawn came; 0: none
+    // A change waits to be drawn, since NowMs was FPendingSince (its own mark: any value of
+    // the clock, 0 too, is a time).
+    bool FDrawPending = false;
+    DWORD FPendingSince = 0;
     DWORD FBarsDrawnAt = 0;
 };
 

@@ -6,8 +6,9 @@
 #include <span>
 
 #include "server/Server.h"
-#include "front/win32/AppIcon.h"
 #include "front/win32/GapChartPaint.h"
+#include "front/win32/WideText.h"
+#include "front/win32/WindowClass.h"
 #include "ui/HostFiguresText.h"
 
 namespace tess::win32 {
@@ -22,21 +23,6 @@ constexpr DWORD kStyle =
 constexpr int kWheelRows = 3;
 // More changed cells than this repaint the whole grid: one rectangle is cheaper to gather.
 constexpr std::size_t kWholeGridFrom = 64;
-
-void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadAppIcon(instance, false);
-    windowClass.hIconSm = LoadAppIcon(instance, true);
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kMonitorWindowClass;
-    registered = ::RegisterClassExA(&windowClass) != 0;
-}
 
 // A 32-bit top-down DIB section selected into a new memory DC.
 bool MakeSurface(int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& old,
@@ -63,29 +49,21 @@ void FreeSurface(HDC dc, HBITMAP bitmap, HGDIOBJ old) {
     if (dc) ::DeleteDC(dc);
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 HWND TMonitorForm::Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                        const TPlaceMonitor& place, std::function<void()> closed) {
+                        const TPlaceMonitor& place, std::function<void()> closed,
+                        SteadyClock clock) {
     if (host < 1 || host > 4) return nullptr;
-    auto* form = new TMonitorForm(server, host, std::move(closed));
+    auto* form = new TMonitorForm(server, host, std::move(closed), std::move(clock));
     // Create deletes the form when it fails.
     if (!form->Create(instance, owner, font, place)) return nullptr;
     return form->FWindow;
 }
 
-TMonitorForm::TMonitorForm(TServer& server, int host, std::function<void()> closed)
-    : FServer(server), FHost(host), FClosed(std::move(closed)) {}
+TMonitorForm::TMonitorForm(TServer& server, int host, std::function<void()> closed,
+                           SteadyClock clock)
+    : FServer(server), FHost(host), FClosed(std::move(closed)), FClock(std::move(clock)) {}
 
 TMonitorForm::~TMonitorForm() {
     FreeSurface(FGridDc, FGridBitmap, FGridOld);
@@ -138,7 +116,7 @@ bool TMonitorForm::Create(HINSTANCE instance, HWND owner, HFONT font, const TPla
                                     GetBValue(face);
     for (int i = 0; i < FGrid.Width() * FGrid.Height(); ++i) FGridPixels[i] = facePixel;
 
-    RegisterClassOnce(instance, &WindowProc);
+    RegisterWindowClass(instance, kMonitorWindowClass, &WindowProc, true);
     const char letter = static_cast<char>('A' + FHost - 1);
     const std::string title = std::string("Monitor host ") + letter;
     // Hidden until it has its layout and its place.
@@ -215,16 +193,14 @@ void TMonitorForm::DrawAtlas(HFONT font) {
 bool TMonitorForm::RefreshIfDue(HWND monitor) {
     auto* self = reinterpret_cast<TMonitorForm*>(::GetWindowLongPtrA(monitor, GWLP_USERDATA));
     if (!self || !self->FReady) return false;
-    if (std::chrono::steady_clock::now() - self->FRefreshedAt < std::chrono::milliseconds(kRefreshMs)) {
-        return false;
-    }
+    if (!MonitorRefreshDue(self->FRefreshedAt, self->FClock(), TRefreshOffer::AfterTick)) return false;
     self->Refresh();
     ::UpdateWindow(monitor);
     return true;
 }
 
 void TMonitorForm::Refresh() {
-    FRefreshedAt = std::chrono::steady_clock::now();
+    FRefreshedAt = FClock();
     const std::size_t copied = FServer.CopyLastFrame(FHost, FCopy);
     const std::vector<int>& changed =
         FModel.Update(std::span<const std::uint8_t>(FCopy.data(), copied));
@@ -415,8 +391,9 @@ LRESULT CALLBACK TMonitorForm::WindowProc(HWND window, UINT message, WPARAM w, L
         case WM_TIMER:
             if (w == kRefreshTimer) {
                 // Ticks refresh the monitor (RefreshIfDue); this only when none has for a while.
-                const auto since = std::chrono::steady_clock::now() - self->FRefreshedAt;
-                if (since >= std::chrono::milliseconds(2 * kRefreshMs)) self->Refresh();
+                if (MonitorRefreshDue(self->FRefreshedAt, self->FClock(), TRefreshOffer::OwnTimer)) {
+                    self->Refresh();
+                }
                 return 0;
             }
             break;

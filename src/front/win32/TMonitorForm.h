@@ -6,12 +6,13 @@
 #include <windows.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "model/HostFiguresSnapshot.h"
+#include "front/win32/MonitorRefresh.h"
+#include "platform/SteadyClock.h"
 #include "ui/ChannelGridLayout.h"
 #include "ui/ChannelMonitor.h"
 
@@ -43,15 +44,16 @@ using TPlaceMonitor = std::function<RECT(int width, int height, int leastHeight)
 // (closed by the operator or by the main window), so a closed monitor costs nothing.
 class TMonitorForm {
 public:
-    static constexpr UINT kRefreshMs = 100;
+    static constexpr UINT kRefreshMs = kMonitorRefreshMs;
     // The fewest rows of cells the grid keeps in view when the window is made shorter.
     static constexpr int kLeastRows = 2;
 
     // Opens host 1..4's monitor where `place` puts it, no wider than the work area of the
-    // owner's screen; `closed` runs when its window is destroyed. Returns the window, or
-    // nullptr when it could not be made.
+    // owner's screen; `closed` runs when its window is destroyed; `clock` times its
+    // refreshes (MonitorRefreshDue). Returns the window, or nullptr when it could not be made.
     static HWND Open(HINSTANCE instance, HWND owner, HFONT font, TServer& server, int host,
-                     const TPlaceMonitor& place, std::function<void()> closed);
+                     const TPlaceMonitor& place, std::function<void()> closed,
+                     SteadyClock clock = SteadyNow);
 
     // Right after a tick: refreshes `monitor` (a window Open made) and paints it at once when
     // its refresh is due, so the drawing takes the time between two ticks. Returns whether
@@ -62,7 +64,7 @@ public:
     TMonitorForm& operator=(const TMonitorForm&) = delete;
 
 private:
-    TMonitorForm(TServer& server, int host, std::function<void()> closed);
+    TMonitorForm(TServer& server, int host, std::function<void()> closed, SteadyClock clock);
     ~TMonitorForm();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -87,6 +89,7 @@ private:
     TServer& FServer;
     int FHost;
     std::function<void()> FClosed;
+    SteadyClock FClock;
     HWND FWindow = nullptr;
     // Set once the window is made: from then on its destruction deletes the form.
     bool FReady = false;
@@ -111,7 +114,7 @@ private:
     THostGapSamples FGaps;
     TChannelMonitor FModel;
     std::array<std::uint8_t, TChannelMonitor::kCells> FCopy{};
-    std::chrono::steady_clock::time_point FRefreshedAt{};
+    SteadyTime FRefreshedAt{};
 
     // The grid as painted (a 32-bit top-down DIB) and the cell atlas, each in a memory DC.
     HDC FGridDc = nullptr;

@@ -9,11 +9,7 @@ namespace tess::win32 {
 
 TTickPump::~TTickPump() { Stop(); }
 
-std::int64_t TTickPump::NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t TTickPump::NowUs() const { return MicrosBetween(SteadyTime{}, FClock()); }
 
 bool TTickPump::Start(HWND window, UINT tickMessage, UINT replyMessage) {
     Stop();

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include "platform/SteadyClock.h"
 
 namespace tess::win32 {
 
@@ -36,7 +39,10 @@ public:
     // After a pass of reading replies, the next notice waits this long (microseconds).
     static constexpr std::int64_t kReplyPauseUs = 1000;
 
-    explicit TTickPump(TPostMessage post = &::PostMessageA) : FPost(post) {}
+    // `clock` times the reposts, the retries and the reply pause (tests: one they set; it is
+    // read on the pump's thread and the UI thread both).
+    explicit TTickPump(TPostMessage post = &::PostMessageA, SteadyClock clock = SteadyNow)
+        : FPost(post), FClock(std::move(clock)) {}
     ~TTickPump();
     TTickPump(const TTickPump&) = delete;
     TTickPump& operator=(const TTickPump&) = delete;
@@ -69,11 +75,13 @@ private:
         std::atomic<std::int64_t> ServedAt{0};
     };
 
-    static std::int64_t NowUs();
+    // The clock's time in microseconds.
+    std::int64_t NowUs() const;
     void Execute();
     void Post(TSource& source);
 
     TPostMessage FPost;
+    SteadyClock FClock;
     HWND FWindow = nullptr;
     std::atomic<std::uint64_t> FFailedPosts{0};
     std::atomic<DWORD> FFirstPostError{0};

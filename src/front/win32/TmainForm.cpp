@@ -8,25 +8,12 @@
 #include "app/Lifecycle.h"
 #include "app/MainFormControls.h"
 #include "server/Server.h"
-#include "front/win32/AppIcon.h"
 #include "front/win32/TMonitorForm.h"
+#include "front/win32/WindowClass.h"
 
 namespace tess::win32 {
 
 namespace {
-
-void RegisterMainClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadAppIcon(instance, false);
-    windowClass.hIconSm = LoadAppIcon(instance, true);
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kMainWindowClass;
-    ::RegisterClassExA(&windowClass);
-}
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
@@ -39,7 +26,7 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     ::ReleaseDC(nullptr, screen);
     if (FDpi <= 0) FDpi = 96;
 
-    RegisterMainClass(instance);
+    RegisterWindowClass(instance, kMainWindowClass, DefWindowProcA, true);
     const std::string caption(kMainFormCaption);
     FWindow = ::CreateWindowExA(kExStyle, kMainWindowClass, caption.c_str(), kStyle, 100, 100,
                                 100, 100, nullptr, nullptr, instance, nullptr);
@@ -49,6 +36,7 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     SetClientSize(Scale(kMainFormWidth), Scale(kMainFormDesignedHeight));
     BuildControls();
     BuildFiguresTip();
+    PassFieldMenusToRows();
     FErrorReport = std::make_unique<TErrorReportWindow>(
         instance, FWindow, FFont, [this](int width, int height) {
             const RECT at = PlaceBeside(width, height, 0);

@@ -98,8 +98,7 @@ private:
 
     void OnCommand(int id, int code);
 
-    // TmainFormFigures.cpp: the address fields' figures tooltip, the host rows' context
-    // menu and the monitor windows.
+    // TmainFormTooltip.cpp: the address fields' figures tooltip.
     // While a figures tooltip is shown, this timer has it read the figures again.
     static constexpr UINT_PTR kFiguresTipTimer = 2;
     void BuildFiguresTip();
@@ -107,13 +106,26 @@ private:
     // Sets the tip's width to its text's widest line in its font.
     void FitFiguresTip();
     void RefreshFiguresTip();
+
+    // TmainFormRowMenu.cpp: the host rows' right-click menu.
+    // The rows' fields (and the combo boxes' text parts) pass a right-click to the window.
+    void PassFieldMenusToRows();
+    static LRESULT CALLBACK EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l,
+                                         UINT_PTR id, DWORD_PTR data);
     // Host 1..4 whose row `control` (or its text part) belongs to; 0 for none.
     int HostOfControl(HWND control) const;
     bool OnContextMenu(HWND control, LPARAM at);
-    // Host 1..4's output entries at the end of `menu` (submenus owned by it), and what a
-    // command chosen from them does; false for a command of none of them.
+    // TmainFormEditMenu.cpp: the edit items at the end of `menu` when `control` is an edit
+    // control (returns whether it is), and what a command chosen from them does to it.
+    bool AppendEditItems(HMENU menu, HWND control);
+    void OnEditCommand(HWND control, int command);
+    // TmainFormOutputEntries.cpp: host 1..4's output entries at the end of `menu` (submenus
+    // owned by it), and what a command chosen from them does; false for a command of none
+    // of them.
     void AppendOutputEntries(HMENU menu, int host);
     bool OnOutputCommand(int host, int command);
+
+    // TmainFormMonitors.cpp: the monitor windows, and where secondary windows open.
     void OpenMonitor(int host);
     // Where a secondary window of this outer size opens, the `index`-th of its kind: its
     // outer rectangle beside the window, clear of the host rows, inside the screen's work
@@ -121,8 +133,7 @@ private:
     // come back shorter.
     RECT PlaceBeside(int width, int height, int index, int leastHeight = 0) const;
     void CloseMonitors();
-    static LRESULT CALLBACK EditSubclass(HWND edit, UINT message, WPARAM w, LPARAM l,
-                                         UINT_PTR id, DWORD_PTR data);
+
     void EndSession();
     // Closes the message boxes this thread shows (a start-up message, say).
     static void CloseThreadMessageBoxes();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainFormControls.h"
+#include "front/win32/ToolTip.h"
 #include "front/win32/WideText.h"
 
 namespace tess::win32 {
@@ -88,10 +89,7 @@ void TmainForm::BuildControls() {
     FGreenBrush = ::CreateSolidBrush(kGreen);
     ::SendMessageA(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
 
-    FToolTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr,
-                                 FInstance, nullptr);
+    FToolTip = CreateToolTip(FInstance, FWindow);
 
     TLogView::RegisterWindowClass(FInstance);
     bool inRadioGroup = false;
@@ -149,14 +147,7 @@ void TmainForm::BuildControls() {
                 targets[1] = parts.hwndItem;
             }
             for (HWND target : targets) {
-                if (!target) continue;
-                TOOLINFOA tool{};
-                tool.cbSize = TTTOOLINFOA_V2_SIZE;
-                tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-                tool.hwnd = FWindow;
-                tool.uId = reinterpret_cast<UINT_PTR>(target);
-                tool.lpszText = const_cast<char*>(hint.c_str());
-                ::SendMessageA(FToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+                if (target) AddTool(FToolTip, FWindow, target, const_cast<char*>(hint.c_str()));
             }
         }
     }

@@ -1,4 +1,4 @@
-// UTF-8 to and from the wide texts of the system's calls.
+// The texts of the system's calls: UTF-8 to and from wide texts, and their line breaks.
 #include "front/win32/WideText.h"
 
 #include <cstddef>
@@ -20,6 +20,16 @@ std::string Utf8(const wchar_t* text, int length) {
     std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
     return narrow;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace tess::win32

@@ -1,4 +1,5 @@
-// UTF-8 to and from the wide texts of the system's calls: the one conversion of the front.
+// The texts of the system's calls: UTF-8 to and from wide texts (the one conversion of the
+// front), and line breaks as the multi-line controls want them.
 #pragma once
 
 #include <windows.h>
@@ -12,5 +13,7 @@ namespace tess::win32 {
 std::wstring Wide(std::string_view text);
 // The first `length` wide characters of `text` as UTF-8.
 std::string Utf8(const wchar_t* text, int length);
+// `text` with each "\n" as "\r\n": a static control or tooltip breaks its lines there.
+std::string WithCrLf(const std::string& text);
 
 }  // namespace tess::win32
