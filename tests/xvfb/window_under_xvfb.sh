@@ -75,15 +75,22 @@ if [ "$width" != "$window_width" ] || [ "$height" != "$window_height" ]; then
   fail "the window is $width x $height, not $window_width x $window_height"
 fi
 
+# A screenshot into $1 and the check of the four fields for colour $2: sets shot_ms and
+# result; 0 when all four are that colour, 1 when not (a screenshot the check cannot read
+# fails the test).
+fields_shot() {
+  local status
+  shot_ms=$(since_launch)
+  shoot "$1" || fail "import could not take a screenshot: $(cat "$scratch/import.log")"
+  result=$("$fields_exe" "$1" "$abs_x" "$abs_y" "$2")
+  status=$?
+  [ "$status" -le 1 ] || fail "the field check could not read $1"
+  return "$status"
+}
+
 # --- Red at start: the first screenshot on which all four fields are painted --------------
 deadline=$(($(now_ms) + 5000))
-while :; do
-  shot_ms=$(since_launch)
-  shoot "$start_shot" || fail "import could not take a screenshot: $(cat "$scratch/import.log")"
-  result=$("$fields_exe" "$start_shot" "$abs_x" "$abs_y" red)
-  status=$?
-  [ "$status" -eq 0 ] && break
-  [ "$status" -eq 1 ] || fail "the field check could not read $start_shot"
+until fields_shot "$start_shot" red; do
   # Not painted yet, or already green: the latter cannot change back, so stop then.
   if grep -q ': green' <<< "$result" || [ "$(now_ms)" -ge "$deadline" ]; then
     echo "$result"
@@ -119,13 +126,7 @@ for i in 1 2 3 4; do
 done
 
 deadline=$(($(now_ms) + 10000))
-while :; do
-  shot_ms=$(since_launch)
-  shoot "$scratch/poll.png" || fail "import could not take a screenshot: $(cat "$scratch/import.log")"
-  result=$("$fields_exe" "$scratch/poll.png" "$abs_x" "$abs_y" green)
-  status=$?
-  [ "$status" -eq 0 ] && break
-  [ "$status" -eq 1 ] || fail "the field check could not read the screenshot"
+until fields_shot "$scratch/poll.png" green; do
   if [ "$(now_ms)" -ge "$deadline" ]; then
     cp "$scratch/poll.png" "$green_shot"
     echo "$result"
@@ -164,24 +165,23 @@ share=$(white_share "$green_shot" "$band_width" 6 "$band_left" $((abs_y + window
 echo "collapsed: white share $share in the window's bottom 6 rows ($green_shot)"
 awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "the collapsed view shows part of the log view"
 check_drawn_height "$green_shot" "$window_height" collapsed
-# "Wiev Logs" clicked with the pointer: the expanded view, then collapsed again.
-xdotool_click() { DISPLAY=$display xdotool mousemove "$1" "$2" click 1; }
-xdotool_click $((abs_x + 120)) $((abs_y + 128))
-deadline=$(($(now_ms) + 3000))
-while [ "$(window_height_now)" != "$expanded_height" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
-[ "$(window_height_now)" = "$expanded_height" ] || fail "\"Wiev Logs\" checked: the window is $(window_height_now) high, not $expanded_height"
-sleep 0.3
-shoot "$artifacts/window-expanded.png"
+# "Wiev Logs" clicked with the pointer: the window $1 high within 3 s ($2: checked or
+# unchecked), then a screenshot into $3.
+click_logs() {
+  DISPLAY=$display xdotool mousemove $((abs_x + 120)) $((abs_y + 128)) click 1
+  local deadline=$(($(now_ms) + 3000))
+  while [ "$(window_height_now)" != "$1" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+  [ "$(window_height_now)" = "$1" ] || fail "\"Wiev Logs\" $2: the window is $(window_height_now) high, not $1"
+  sleep 0.3
+  shoot "$3"
+}
+# The expanded view, then collapsed again.
+click_logs "$expanded_height" checked "$artifacts/window-expanded.png"
 share=$(white_share "$artifacts/window-expanded.png" 300 250 $((abs_x + 30)) $((abs_y + 160)))
 echo "expanded: $(window_height_now) high, white share $share in the log view ($artifacts/window-expanded.png)"
 awk -v s="${share:-0}" 'BEGIN { exit !(s > 0.5) }' || fail "the expanded view does not show the log view"
 check_drawn_height "$artifacts/window-expanded.png" "$expanded_height" expanded
-xdotool_click $((abs_x + 120)) $((abs_y + 128))
-deadline=$(($(now_ms) + 3000))
-while [ "$(window_height_now)" != "$window_height" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
-[ "$(window_height_now)" = "$window_height" ] || fail "\"Wiev Logs\" unchecked: the window is $(window_height_now) high, not $window_height"
-sleep 0.3
-shoot "$artifacts/window-collapsed.png"
+click_logs "$window_height" unchecked "$artifacts/window-collapsed.png"
 share=$(white_share "$artifacts/window-collapsed.png" "$band_width" 6 "$band_left" $((abs_y + window_height - 6)))
 echo "collapsed again: white share $share in the window's bottom 6 rows ($artifacts/window-collapsed.png)"
 awk -v s="${share:-1}" 'BEGIN { exit !(s < 0.02) }' || fail "collapsed again, the view shows part of the log view"
