@@ -19,17 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "ServerFixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using tess::e2e::ReadFile;
 
 struct TListCase;
 
@@ -117,7 +114,7 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        return tess::e2e::ExitStatus(status);
     }
 
     ProcessRun Start(const std::vector<std::string>& args,

@@ -25,21 +25,14 @@
 
 #include "platform/NamedRegion.h"
 
-#include "ScratchServer.h"
+#include "ServerFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const auto& kRegionNames = tess::e2e::kProductionRegionNames;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using tess::e2e::ReadFile;
 
 // A DNS server stand-in on a loopback address: reads every query and answers none.
 class SilentNameServer {
@@ -97,21 +90,9 @@ bool UseOwnResolverConfig(const std::string& resolvConf, const std::string& nssw
            ::mount(nsswitch.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) == 0;
 }
 
-class NameLookupShutdown : public ::testing::Test {
+class NameLookupShutdown : public tess::e2e::TServerFixture {
 protected:
-    void SetUp() override {
-        const std::string fault = FScratch.Prepare("tess-e2e-dns-");
-        ASSERT_EQ(fault, "");
-        FFolder = FScratch.Folder;
-        FExe = FScratch.Exe;
-    }
-
-    void TearDown() override {
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
+    NameLookupShutdown() : TServerFixture("tess-e2e-dns-") {}
 
     // Whether this machine lets the test make a mount namespace of its own (root, and no
     // container rule against it).
@@ -154,27 +135,6 @@ protected:
             ::_exit(127);
         }
     }
-
-    // The exit status (1000 + the signal for a death by signal), or -1 when the process
-    // did not end within `limit`.
-    int WaitForExit(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FPid = -1;
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-
-    fs::path FFolder;
-    fs::path FExe;
-    pid_t FPid = -1;
-    tess::e2e::TScratchServer FScratch;
 };
 
 TEST_F(NameLookupShutdown, EveryWorkerInALookUpEndsWithinASecondOfSigterm) {

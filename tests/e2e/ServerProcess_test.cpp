@@ -24,7 +24,7 @@
 
 #include "../common/DefaultHostsIni.h"
 
-#include "ScratchServer.h"
+#include "ServerFixture.h"
 
 namespace {
 
@@ -33,12 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 const auto& kRegionNames = tess::e2e::kProductionRegionNames;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using tess::e2e::ReadFile;
+using tess::e2e::WaitForExitOf;
 
 // The production region names the process `pid` has mapped.
 std::set<std::string> MappedRegions(pid_t pid) {
@@ -67,21 +63,9 @@ bool CatchesSigterm(pid_t pid) {
 
 // A copy of the executable in a scratch folder of its own, run from another folder so
 // only "beside the executable" can be where hosts.ini goes.
-class ServerProcess : public ::testing::Test {
+class ServerProcess : public tess::e2e::TServerFixture {
 protected:
-    void SetUp() override {
-        const std::string fault = FScratch.Prepare("tess-e2e-");
-        ASSERT_EQ(fault, "");
-        FFolder = FScratch.Folder;
-        FExe = FScratch.Exe;
-    }
-
-    void TearDown() override {
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
+    ServerProcess() : TServerFixture("tess-e2e-") {}
 
     fs::path Ini() const { return FFolder / "bin" / "hosts.ini"; }
     std::string Output() const { return ReadFile(FFolder / "output.txt"); }
@@ -157,32 +141,6 @@ protected:
         ::kill(FPid, signal);
         return WaitForExit();
     }
-
-    // The exit status (1000 + the signal for a death by signal), or -1 when the process
-    // did not end in time.
-    int WaitForExit() {
-        const int status = WaitForExitOf(FPid);
-        if (status != -1) FPid = -1;
-        return status;
-    }
-
-    static int WaitForExitOf(pid_t pid) {
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    fs::path FFolder;
-    fs::path FExe;
-    pid_t FPid = -1;
-    tess::e2e::TScratchServer FScratch;
 };
 
 struct SignalCase {

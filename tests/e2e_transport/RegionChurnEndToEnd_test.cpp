@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kFirstFramesLimit = 10s;
 constexpr std::uint64_t kFramesPerHost = 25;
 // How long the churn goes on, and the share of its ticks the other hosts must get (a
 // tick the server skips for an error sends nothing to any host; the rest of what is
@@ -31,11 +30,7 @@ constexpr auto kFollowLimit = 2s;
 
 // UDP: one datagram per tick and host, so the ticks can be counted at the hosts.
 ServerConfig ChurnConfig(const UdpHosts& hosts) {
-    ServerConfig config;
-    config.Tcp = false;
-    config.Port = 9;  // unused in this mode
-    config.portUDPClient = hosts.Port();
-    config.portUDPServer = FreeUdpPort();
+    ServerConfig config = UdpConfig(hosts);
     // Host A reads the churned universe 1; B, C and D read only the other regions.
     config.Selection = {kDmx1Dmx2, kDmx3Dmx4, kDmx5Dmx6, kDmx7Dmx8};
     return config;

@@ -39,11 +39,7 @@ TEST_F(RegionOfAnotherUser, HeadlessStartUpGoesOnWithTheMessageOnStandardError) 
     if (::geteuid() != 0) GTEST_SKIP() << "handing a region to another user needs root";
     UdpHosts hosts;
     ASSERT_EQ(hosts.Fault(), "");
-    ServerConfig config;
-    config.Tcp = false;
-    config.Port = 9;
-    config.portUDPClient = hosts.Port();
-    config.portUDPServer = FreeUdpPort();
+    ServerConfig config = UdpConfig(hosts);
     config.Selection = {kDmx1Dmx2, kDmx1Dmx2, kIncMode, kDmx3Dmx4};
     const UniverseTexts texts = StartTexts();
     UniverseTexts seen = texts;

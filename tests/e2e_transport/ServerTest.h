@@ -1,14 +1,42 @@
-// Test fixture: the eight production regions and one server run from a scratch folder.
+// Test fixture: the eight production regions and one server run from a scratch folder;
+// what the runs share (start texts, expected wire bytes, the UDP set-up, a table row).
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <iostream>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "ExpectedFrames.h"
+#include "LoopbackHosts.h"
 #include "ServerRun.h"
 
 namespace e2e {
+
+// Start-up of the program (Qt, regions, sockets) and the first tick fit well inside this.
+inline constexpr std::chrono::seconds kFirstFramesLimit{10};
+
+// One row of a table of runs: the packet size, the hosts enabled and their selections.
+struct HostsCase {
+    const char* Name;
+    int PacketSize;
+    std::array<bool, 4> Enabled;
+    std::array<int, 4> Selection;
+};
+
+inline void PrintTo(const HostsCase& c, std::ostream* out) { *out << c.Name; }
+
+// UDP mode with datagrams to the hosts' port and replies to a free port of this machine.
+inline ServerConfig UdpConfig(const UdpHosts& hosts) {
+    ServerConfig config;
+    config.Tcp = false;
+    config.Port = 9;  // unused in this mode
+    config.portUDPClient = hosts.Port();
+    config.portUDPServer = FreeUdpPort();
+    return config;
+}
 
 // The texts the runs start from: full universes, one short one with a lone trailing
 // digit (universe 4) and one of 300 channels (universe 6).

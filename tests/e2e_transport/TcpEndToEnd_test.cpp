@@ -14,20 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kFirstFramesLimit = 10s;
 // How long the frame rate is counted, and the share of ticks each enabled host must see
 // in that time. Generous: the machine is shared, and this checks flow, not speed.
 constexpr auto kCountWindow = 3s;
 constexpr double kMinShareOfTicks = 0.7;
 
-struct TcpCase {
-    const char* Name;
-    int PacketSize;
-    std::array<bool, 4> Enabled;
-    std::array<int, 4> Selection;
-};
-
-void PrintTo(const TcpCase& c, std::ostream* out) { *out << c.Name; }
+using TcpCase = HostsCase;
 
 class TcpEndToEnd : public ServerTest, public ::testing::WithParamInterface<TcpCase> {};
 

@@ -20,29 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Start-up of the program (Qt, regions, sockets) and the first tick fit well inside this.
-constexpr auto kFirstFramesLimit = 10s;
 // Datagrams every enabled host must have checked before a run counts as flowing.
 constexpr std::uint64_t kFramesPerHost = 25;
 
-struct UdpCase {
-    const char* Name;
-    int PacketSize;
-    std::array<bool, 4> Enabled;
-    std::array<int, 4> Selection;
-};
-
-void PrintTo(const UdpCase& c, std::ostream* out) { *out << c.Name; }
-
-// UDP mode with datagrams to the hosts' port and replies to a free port of this machine.
-ServerConfig UdpConfig(const UdpHosts& hosts) {
-    ServerConfig config;
-    config.Tcp = false;
-    config.Port = 9;  // unused in this mode
-    config.portUDPClient = hosts.Port();
-    config.portUDPServer = FreeUdpPort();
-    return config;
-}
+using UdpCase = HostsCase;
 
 void ExpectAll(UdpHosts& hosts, const ServerConfig& config, const UniverseTexts& texts) {
     for (int h = 0; h < 4; ++h) hosts.Expect(h, ExpectedWire(config, h, texts));

@@ -42,15 +42,14 @@ SoakPublisher::SoakPublisher(const Clock& clock, const Config& config)
                                         kLongBadPair, kOverLong, kOverLong, kNoNul,
                                         kShort,    kOddLength, kTruncate, kTruncate,
                                         kRestart,  kRestart,   kRestart};
-    PlanShape shape;
-    shape.kinds = static_cast<int>(std::size(kWeighted));
-    shape.firstMin = 0.8;
-    shape.firstMax = 1.2;
-    shape.lengthMin = 0.1;
-    shape.lengthMax = 0.6;
-    shape.gapMin = 2.0;
-    shape.gapMax = 6.0;
-    shape.until = config.episodesUntil;
+    const PlanShape shape{.kinds = static_cast<int>(std::size(kWeighted)),
+                          .firstMin = 0.8,
+                          .firstMax = 1.2,
+                          .lengthMin = 0.1,
+                          .lengthMax = 0.6,
+                          .gapMin = 2.0,
+                          .gapMax = 6.0,
+                          .until = config.episodesUntil};
     FPlan = MakePlan(FRng, shape);
     for (Spell& spell : FPlan) spell.kind = kWeighted[spell.kind];
     // The first one, still in the warm-up, is malformed: the server's error report is then

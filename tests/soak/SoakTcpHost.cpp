@@ -26,84 +26,41 @@ const char* TcpSoakHost::KindName(int kind) {
 }
 
 TcpSoakHost::TcpSoakHost(const Clock& clock, const Config& config)
-    : FClock(clock), FConfig(config), FRng(config.seed), FFrame(config.packetSize + 1) {
-    FRecord.letter = config.letter;
-    FRecord.faulty = config.faulty;
-    if (!config.faulty) return;
-    PlanShape shape;
-    shape.kinds = kKinds;
-    shape.firstMin = 0.3;
-    shape.firstMax = 1.0;
-    shape.lengthMin = 0.2;
-    shape.lengthMax = 2.0;
-    shape.gapMin = 2.5;
-    shape.gapMax = 5.0;
-    shape.until = config.faultsUntil;
-    FPlan = MakePlan(FRng, shape);
-    for (const Spell& spell : FPlan) {
-        FRecord.faults.push_back(Episode{spell.start, spell.end, KindName(spell.kind)});
-    }
-    FRecord.terminalStart = config.faultsUntil;
-    FRecord.terminalKind = KindName(config.terminalKind);
-}
+    : SoakHost(clock, config, kKinds, KindName), FFrame(config.packetSize + 1) {}
 
 TcpSoakHost::~TcpSoakHost() {
     DropConnection(false);
     if (FListen >= 0) close(FListen);
 }
 
-bool TcpSoakHost::Open(std::string& error) {
-    FListen = TcpListen(FConfig.address, FConfig.port, error);
-    return FListen >= 0;
+bool TcpSoakHost::Open(std::string& error) { return OpenSocket(FListen, TcpListen, error); }
+
+void TcpSoakHost::Switch(int was, int now) {
+    Leave(was);
+    Enter(now);
 }
 
-int TcpSoakHost::KindAt(double t) const {
-    if (!FConfig.faulty) return kNone;
-    if (t >= FConfig.faultsUntil) return FConfig.terminalKind;
-    const Spell* spell = SpellAt(FPlan, t);
-    return spell != nullptr ? spell->kind : kNone;
-}
-
-void TcpSoakHost::Run(const std::atomic<bool>& stop) {
-    while (!stop.load()) {
-        const double now = FClock.Now();
-        const int kind = KindAt(now);
-        if (kind != FKind) {
-            Leave(FKind);
-            FKind = kind;
-            Enter(kind);
-        }
-        if (FListen < 0 && FKind != kRefuse) {
-            std::string error;
-            FListen = TcpListen(FConfig.address, FConfig.port, error);
-            if (FListen < 0) ++FRecord.relistenFailures;  // someone else took the address
-        }
-
-        pollfd fds[2] = {};
-        nfds_t count = 0;
-        int listenAt = -1;
-        int connAt = -1;
-        if (FListen >= 0) {
-            listenAt = static_cast<int>(count);
-            fds[count++] = pollfd{FListen, POLLIN, 0};
-        }
-        if (FConn >= 0) {
-            connAt = static_cast<int>(count);
-            fds[count++] = pollfd{FConn, POLLIN, 0};
-        }
-        double wait = 0.05;
-        if (FConfig.faulty) {
-            wait = std::min(wait, UntilNextChange(FPlan, now) + 0.0005);
-            if (now < FConfig.faultsUntil) wait = std::min(wait, FConfig.faultsUntil - now);
-        }
-        if (FListen < 0 && FKind != kRefuse) wait = 0.01;  // the listener comes back soon
-        const int timeoutMs = std::max(1, static_cast<int>(wait * 1000.0));
-        if (poll(fds, count, timeoutMs) <= 0) continue;
-
-        const int connFd = FConn;
-        if (listenAt >= 0 && (fds[listenAt].revents & POLLIN) != 0) Accept();
-        if (connAt >= 0 && FConn == connFd && fds[connAt].revents != 0) Receive();
+void TcpSoakHost::Serve(double wait) {
+    Reopen(FListen, FKind != kRefuse, TcpListen);
+    pollfd fds[2] = {};
+    nfds_t count = 0;
+    int listenAt = -1;
+    int connAt = -1;
+    if (FListen >= 0) {
+        listenAt = static_cast<int>(count);
+        fds[count++] = pollfd{FListen, POLLIN, 0};
     }
+    if (FConn >= 0) {
+        connAt = static_cast<int>(count);
+        fds[count++] = pollfd{FConn, POLLIN, 0};
+    }
+    if (FListen < 0 && FKind != kRefuse) wait = 0.01;  // the listener comes back soon
+    const int timeoutMs = std::max(1, static_cast<int>(wait * 1000.0));
+    if (poll(fds, count, timeoutMs) <= 0) return;
+
+    const int connFd = FConn;
+    if (listenAt >= 0 && (fds[listenAt].revents & POLLIN) != 0) Accept();
+    if (connAt >= 0 && FConn == connFd && fds[connAt].revents != 0) Receive();
 }
 
 void TcpSoakHost::Enter(int kind) {
@@ -231,16 +188,8 @@ void TcpSoakHost::Receive() {
 }
 
 void TcpSoakHost::OnFrame() {
-    const double now = FClock.Now();
     const std::size_t p = FConfig.packetSize;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < p; ++i) sum += FFrame[i];
-    if ((sum & 0xFFu) == FFrame[p]) {
-        FRecord.frames.push_back(now);
-        FRecord.firstBytes.push_back(FFrame[0]);
-    } else {
-        ++FRecord.badFrames;
-    }
+    TakeFrame(FFrame.data());
     const bool armed = FCloseAtFrame >= 0 && FFramesOnConn >= FCloseAtFrame;
     ++FFramesOnConn;
     const std::uint8_t last = FFrame[p];

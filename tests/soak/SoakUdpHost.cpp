@@ -39,72 +39,30 @@ std::int64_t LocalMillisSince1899() {
 }
 
 UdpSoakHost::UdpSoakHost(const Clock& clock, const Config& config)
-    : FClock(clock), FConfig(config), FRng(config.seed), FBuffer(70000) {
-    FRecord.letter = config.letter;
-    FRecord.faulty = config.faulty;
-    if (!config.faulty) return;
-    PlanShape shape;
-    shape.kinds = kKinds;
-    shape.firstMin = 0.3;
-    shape.firstMax = 1.0;
-    shape.lengthMin = 0.2;
-    shape.lengthMax = 2.0;
-    shape.gapMin = 2.5;
-    shape.gapMax = 5.0;
-    shape.until = config.faultsUntil;
-    FPlan = MakePlan(FRng, shape);
-    for (const Spell& spell : FPlan) {
-        FRecord.faults.push_back(Episode{spell.start, spell.end, KindName(spell.kind)});
-    }
-    FRecord.terminalStart = config.faultsUntil;
-    FRecord.terminalKind = KindName(config.terminalKind);
-}
+    : SoakHost(clock, config, kKinds, KindName), FReplyPort(config.replyPort), FBuffer(70000) {}
 
 UdpSoakHost::~UdpSoakHost() {
     if (FSocket >= 0) close(FSocket);
 }
 
-bool UdpSoakHost::Open(std::string& error) {
-    FSocket = UdpBind(FConfig.address, FConfig.port, error);
-    return FSocket >= 0;
-}
+bool UdpSoakHost::Open(std::string& error) { return OpenSocket(FSocket, UdpBind, error); }
 
-int UdpSoakHost::KindAt(double t) const {
-    if (!FConfig.faulty) return kNone;
-    if (t >= FConfig.faultsUntil) return FConfig.terminalKind;
-    const Spell* spell = SpellAt(FPlan, t);
-    return spell != nullptr ? spell->kind : kNone;
-}
-
-void UdpSoakHost::Run(const std::atomic<bool>& stop) {
-    while (!stop.load()) {
-        const double now = FClock.Now();
-        const int kind = KindAt(now);
-        if (kind != FKind) {
-            FKind = kind;
-            if (kind == kClosed && FSocket >= 0) {
-                close(FSocket);
-                FSocket = -1;
-            }
-        }
-        if (FSocket < 0 && FKind != kClosed) {
-            std::string error;
-            FSocket = UdpBind(FConfig.address, FConfig.port, error);
-            if (FSocket < 0) ++FRecord.relistenFailures;
-        }
-        double wait = 0.05;
-        if (FConfig.faulty) {
-            wait = std::min(wait, UntilNextChange(FPlan, now) + 0.0005);
-            if (now < FConfig.faultsUntil) wait = std::min(wait, FConfig.faultsUntil - now);
-        }
-        const int timeoutMs = std::max(1, static_cast<int>(wait * 1000.0));
-        if (FSocket < 0) {
-            FClock.SleepFor(std::min(wait, 0.01));
-            continue;
-        }
-        pollfd fd{FSocket, POLLIN, 0};
-        if (poll(&fd, 1, timeoutMs) > 0) Drain();
+void UdpSoakHost::Switch(int, int now) {
+    if (now == kClosed && FSocket >= 0) {
+        close(FSocket);
+        FSocket = -1;
     }
+}
+
+void UdpSoakHost::Serve(double wait) {
+    Reopen(FSocket, FKind != kClosed, UdpBind);
+    if (FSocket < 0) {
+        FClock.SleepFor(std::min(wait, 0.01));
+        return;
+    }
+    const int timeoutMs = std::max(1, static_cast<int>(wait * 1000.0));
+    pollfd fd{FSocket, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) > 0) Drain();
 }
 
 void UdpSoakHost::Drain() {
@@ -120,26 +78,19 @@ void UdpSoakHost::Drain() {
             ++FRecord.badFrames;
             continue;
         }
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < p; ++i) sum += FBuffer[i];
-        if ((sum & 0xFFu) != FBuffer[p]) {
-            ++FRecord.badFrames;
-            continue;
-        }
+        if (!TakeFrame(FBuffer.data())) continue;
         std::uint64_t stamp = 0;
         for (int i = 7; i >= 0; --i) stamp = (stamp << 8) | FBuffer[p + 1 + static_cast<std::size_t>(i)];
         const double skew = std::abs(static_cast<double>(static_cast<std::int64_t>(stamp) -
                                                          LocalMillisSince1899()));
         FRecord.maxStampSkewMs = std::max(FRecord.maxStampSkewMs, skew);
-        FRecord.frames.push_back(FClock.Now());
-        FRecord.firstBytes.push_back(FBuffer[0]);
         if (FKind != kSilent) Reply(sender, size);
     }
 }
 
 void UdpSoakHost::Reply(const sockaddr_in& sender, std::size_t size) {
     if ((ntohl(sender.sin_addr.s_addr) >> 24) != 127) return;  // loopback only
-    const sockaddr_in to = Endpoint(sender.sin_addr, FConfig.replyPort);
+    const sockaddr_in to = Endpoint(sender.sin_addr, FReplyPort);
     std::uint8_t reply[8] = {};
     std::size_t length = 4;
     if (FKind == kOddReplies) {

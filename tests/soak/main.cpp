@@ -172,48 +172,34 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    std::vector<std::unique_ptr<soak::TcpSoakHost>> tcpHosts;
-    std::vector<std::unique_ptr<soak::UdpSoakHost>> udpHosts;
+    std::vector<std::unique_ptr<soak::SoakHost>> hosts;
     int faultyCount = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const char letter = static_cast<char>('A' + i);
-        const bool isFaulty = faulty.find(letter) != std::string::npos;
-        const std::uint64_t hostSeed = seed * 31 + i + 1;
+        soak::HostConfig c;
+        c.letter = static_cast<char>('A' + i);
+        c.address = addresses[i];
+        c.packetSize = packetSize;
+        c.faulty = faulty.find(c.letter) != std::string::npos;
+        c.seed = seed * 31 + i + 1;
+        c.faultsUntil = faultsUntil;
+        // The faulty hosts end in the two final states in turn.
+        const bool firstFinal = faultyCount % 2 == 0;
         if (mode == "tcp") {
-            soak::TcpSoakHost::Config c;
-            c.letter = letter;
-            c.address = addresses[i];
             c.port = tcpPort;
-            c.packetSize = packetSize;
-            c.faulty = isFaulty;
-            c.seed = hostSeed;
-            c.faultsUntil = faultsUntil;
-            c.terminalKind = faultyCount % 2 == 0 ? soak::TcpSoakHost::kSilent
-                                                  : soak::TcpSoakHost::kRefuse;
-            tcpHosts.push_back(std::make_unique<soak::TcpSoakHost>(clock, c));
-            if (!tcpHosts.back()->Open(error)) {
-                std::cerr << "tess-soak-rig: host " << letter << ": " << error << "\n";
-                return 3;
-            }
+            c.terminalKind = firstFinal ? soak::TcpSoakHost::kSilent : soak::TcpSoakHost::kRefuse;
+            hosts.push_back(std::make_unique<soak::TcpSoakHost>(clock, c));
         } else {
-            soak::UdpSoakHost::Config c;
-            c.letter = letter;
-            c.address = addresses[i];
-            c.port = udpPort;
-            c.replyPort = replyPort;
-            c.packetSize = packetSize;
-            c.faulty = isFaulty;
-            c.seed = hostSeed;
-            c.faultsUntil = faultsUntil;
-            c.terminalKind = faultyCount % 2 == 0 ? soak::UdpSoakHost::kClosed
-                                                  : soak::UdpSoakHost::kSilent;
-            udpHosts.push_back(std::make_unique<soak::UdpSoakHost>(clock, c));
-            if (!udpHosts.back()->Open(error)) {
-                std::cerr << "tess-soak-rig: host " << letter << ": " << error << "\n";
-                return 3;
-            }
+            soak::UdpSoakHost::Config u{c};
+            u.port = udpPort;
+            u.replyPort = replyPort;
+            u.terminalKind = firstFinal ? soak::UdpSoakHost::kClosed : soak::UdpSoakHost::kSilent;
+            hosts.push_back(std::make_unique<soak::UdpSoakHost>(clock, u));
         }
-        if (isFaulty) ++faultyCount;
+        if (!hosts.back()->Open(error)) {
+            std::cerr << "tess-soak-rig: host " << c.letter << ": " << error << "\n";
+            return 3;
+        }
+        if (c.faulty) ++faultyCount;
     }
 
     std::unique_ptr<soak::ReplyFlood> flood;
@@ -239,8 +225,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     threads.emplace_back([&] { publisher.Run(stop); });
-    for (auto& h : tcpHosts) threads.emplace_back([&, host = h.get()] { host->Run(stop); });
-    for (auto& h : udpHosts) threads.emplace_back([&, host = h.get()] { host->Run(stop); });
+    for (auto& h : hosts) threads.emplace_back([&, host = h.get()] { host->Run(stop); });
     if (flood && floodRate > 0) threads.emplace_back([&] { flood->Run(stop); });
 
     std::cout << "READY" << std::endl;
@@ -269,8 +254,7 @@ int main(int argc, char** argv) {
     input.regionsReplaced = publisher.Replaced();
     input.truncations = publisher.Truncations();
     input.restarts = publisher.Restarts();
-    for (auto& h : tcpHosts) input.hosts.push_back(h->Record());
-    for (auto& h : udpHosts) input.hosts.push_back(h->Record());
+    for (auto& h : hosts) input.hosts.push_back(h->Record());
     if (flood) {
         input.floodSent = flood->Sent();
         input.floodFourByte = flood->SentFourByte();

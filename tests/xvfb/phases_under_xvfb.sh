@@ -25,99 +25,32 @@ if [ $# -ne 6 ]; then
 fi
 server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 close_exe=$5 artifacts=$6
 phase_seconds=${PHASE_SECONDS:-4.5}
-window_left=40
-window_top=30
-# Controls' middles in the window (the controls table): EditClientA..D, logCheckBox.
-field_x=$((window_left + 96))
-row_y=($((window_top + 34)) $((window_top + 58)) $((window_top + 82)) $((window_top + 106)))
-log_x=$((window_left + 157))
-log_y=$((window_top + 130))
 
-for tool in Xvfb xdpyinfo xwininfo xdotool python3; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool is not installed (scripts/setup installs xvfb, x11-utils, xdotool and python3)"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xdpyinfo xwininfo xdotool python3
 priority=()
 raised=()
 if [ "$(id -u)" -eq 0 ]; then
   priority=(chrt -r 1)
   raised=(nice -n -10)
 fi
+# The measured processes above the machine's other load, the X server too: it draws every
+# frame of the window.
+xvfb_launcher=("${priority[@]}")
+server_launcher=("${priority[@]}")
 
-mkdir -p "$artifacts"
 report=$artifacts/xvfb-phases.txt
 results=$artifacts/xvfb-phases.jsonl
 harness=$(dirname "$0")/../phases/phase_harness.py
-log_copy=$artifacts/phases-under-xvfb-logs
-rm -rf "$log_copy"
+begin_run phases "$artifacts/phases-under-xvfb-logs"
+keep_on_failure=('*/*.log' '*/*.txt' '*/hosts.ini' '*/phases.ctl*')
+keep_going=1
 : > "$report"
 : > "$results"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tess-xvfb-phases.XXXXXX")
-xvfb_pid= server_pid= hosts_pid= publisher_pid= flood_pid=
-failed=0
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-stop_process() {
-  [ -n "$1" ] || return 0
-  kill -TERM "$1" 2> /dev/null || return 0
-  local deadline=$(($(now_ms) + 3000))
-  while kill -0 "$1" 2> /dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
-  kill -KILL "$1" 2> /dev/null
-  wait "$1" 2> /dev/null
-  return 0
-}
-stop_run() {
-  stop_process "$flood_pid"; flood_pid=
-  stop_process "$server_pid"; server_pid=
-  stop_process "$publisher_pid"; publisher_pid=
-  stop_process "$hosts_pid"; hosts_pid=
-}
-cleanup() {
-  trap - EXIT INT TERM
-  stop_run
-  stop_process "$xvfb_pid"
-  rm -f /dev/shm/Tessavirel3Dwiev /dev/shm/Tessavirel3Dwiev{2,3,4,5,6,7,8}
-  if [ "$failed" -ne 0 ]; then
-    mkdir -p "$log_copy"
-    cp "$scratch"/*/*.log "$scratch"/*/*.txt "$scratch"/*/hosts.ini "$scratch"/*/phases.ctl* "$log_copy"/ 2> /dev/null
-    echo "logs kept in $log_copy"
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'failed=1; exit 1' INT TERM
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 stat_of() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 
-# --- An X server of our own on the first free display of :80 to :89 ---------------------
-display=
-for n in $(seq 80 89); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  # The X server draws every frame of the window: above the machine's other load too.
-  "${priority[@]}" Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  deadline=$(($(now_ms) + 5000))
-  while kill -0 "$xvfb_pid" 2> /dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
-    xdpyinfo -display ":$n" > /dev/null 2>&1 && { display=:$n; break; }
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  stop_process "$xvfb_pid"
-  xvfb_pid=
-done
-[ -n "$display" ] || { fail "no Xvfb could be started on displays :80 to :89"; exit 1; }
+start_xvfb 80 89 1280x1024x24 || { fail "no Xvfb could be started on displays :80 to :89"; exit 1; }
 export DISPLAY=$display
-
-viewable() {
-  local id
-  id=$(xwininfo -root -tree 2> /dev/null | awk -v prefix="\"$1" 'index($0, $1 " " prefix) { print $1; exit }')
-  [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-}
 
 # One phase, set up by the caller: the harness measures it until it has its verdict,
 # PHASE_AGAIN (if set) setting it up anew before each measurement after the first, and
@@ -146,7 +79,7 @@ start() {
   "${priority[@]}" "$hosts_exe" --proto "$proto" --selections 1,2,3,4 --texts-out "$dir/texts.txt" \
     --status "$dir/status.txt" --tick-ms 20 --measure-seconds 1 --reply-port "$reply_port" \
     --phases "$dir/phases.ctl" > "$dir/hosts.log" 2>&1 &
-  hosts_pid=$!
+  host_pids=($!)
   for _ in $(seq 100); do
     port=$(sed -n 's/^READY //p' "$dir/hosts.log")
     [ -n "$port" ] && break
@@ -155,7 +88,6 @@ start() {
   [ -n "$port" ] || { fail "$run: the hosts did not start"; return 1; }
   "${raised[@]}" "$publisher_exe" --mode file --file "$dir/texts.txt" --rate 44 > "$dir/publisher.log" 2>&1 &
   publisher_pid=$!
-  cp "$server_exe" "$dir/tessavirel-server"
   cat > "$dir/hosts.ini" << INI
 [MainData]
 TmrFriq=20
@@ -167,34 +99,12 @@ TCPRadioButton=$tcp
 UDPRadioButton=$udp
 mainFormTop=$window_top
 mainFormLeft=$window_left
-[Hosts]
-EditClientA=127.0.0.71
-EditClientB=127.0.0.72
-EditClientC=127.0.0.73
-EditClientD=127.0.0.74
-[Universal]
-ComboBoxA=1
-ComboBoxB=2
-ComboBoxC=3
-ComboBoxD=4
-[Sending]
-CheckBoxA=1
-CheckBoxB=1
-CheckBoxC=1
-CheckBoxD=1
 INI
-  mkdir -m 700 "$dir/xdg"
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir/xdg "${priority[@]}" "$dir/tessavirel-server" --instance "xvfb-phases-$$" > "$dir/server.log" 2>&1 &
-  server_pid=$!
-  local deadline=$(($(now_ms) + 15000)) main_id=
-  until main_id=$(viewable 'Tessavirel Server For 4096 Addrs '); do
-    kill -0 "$server_pid" 2> /dev/null || { fail "$run: the server ended during start-up"; return 1; }
-    [ "$(now_ms)" -lt "$deadline" ] || { fail "$run: no server window within 15 s"; return 1; }
-    sleep 0.05
-  done
-  # Without a window manager nothing activates the window; Qt shows tooltips only over it.
-  xdotool windowfocus --sync "$main_id" 2> /dev/null || xdotool windowfocus "$main_id"
-  deadline=$(($(now_ms) + 30000))
+  host_sections 1 2 3 4 >> "$dir/hosts.ini"
+  launch_server "$dir" --instance "xvfb-phases-$$"
+  await_main_window 15000 "$run" || return 1
+  focus_window "$main_id"
+  local deadline=$(($(now_ms) + 30000))
   until [ "$(stat_of "$dir/status.txt" good_A)" -gt 0 ] 2> /dev/null &&
     [ "$(stat_of "$dir/status.txt" good_D)" -gt 0 ] 2> /dev/null; do
     [ "$(now_ms)" -lt "$deadline" ] || { fail "$run: the hosts did not all receive within 30 s"; return 1; }
@@ -202,16 +112,11 @@ INI
   done
   sleep 1
 }
+# Host $1's monitor (0 for A .. 3 for D) from its row's menu.
 open_monitor() {
-  xdotool mousemove "$field_x" "${row_y[$1]}" click 3
-  sleep 0.7
-  xdotool key Down Return
-  local deadline=$(($(now_ms) + 5000)) letter
+  local letter
   letter=$(printf "\\x$(printf %x $((65 + $1)))")
-  until viewable "Monitor host $letter" > /dev/null; do
-    [ "$(now_ms)" -lt "$deadline" ] || { fail "no monitor of host $letter within 5 s"; return 1; }
-    sleep 0.1
-  done
+  open_monitor_at "$field_x" "${row_y[$1]}" "$letter" || { fail "no monitor of host $letter within 5 s"; return 1; }
 }
 
 # --- TCP -----------------------------------------------------------------------------------
@@ -279,7 +184,7 @@ if start tcp tcp; then
   viewable 'For Transmit Tessavirel Data' > /dev/null && fail "tcp: the error report did not close"
   viewable 'Monitor host A' > /dev/null && fail "tcp: host A's monitor did not close"
 fi
-stop_run
+stop_programs
 
 # --- UDP reply floods ----------------------------------------------------------------------
 if start udp udp; then
@@ -306,7 +211,7 @@ if start udp udp; then
   kill -0 "$server_pid" 2> /dev/null || fail "udp: the server ended during the floods"
   echo "udp: server resident set $(awk '/VmRSS/ { print $2, $3 }' "/proc/$server_pid/status" 2> /dev/null) after the floods" | tee -a "$report"
 fi
-stop_run
+stop_programs
 
 python3 "$harness" summary --results "$results" --report "$report" \
   $([ "${PHASES_REPORT_ONLY:-0}" = 1 ] && echo --report-only) || failed=1
