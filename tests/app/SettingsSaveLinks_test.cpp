@@ -2,6 +2,7 @@
 // stale temporary file that is a link to another file. Run as root and as an ordinary user.
 #include "app/Settings.h"
 
+#include "SaveOutcome.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadText;
+using test::SaveOutcome;
 using test::TempFolder;
 using test::WriteText;
 
@@ -46,18 +48,6 @@ int RunAsOtherUser(const std::function<int()>& body) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status) == 120 ? -1 : WEXITSTATUS(status);
-}
-
-// The save of `path`: empty when it went through, else the error's text.
-std::string SaveOutcome(const std::string& path) {
-    TSettings settings;
-    settings.EditName[0] = "Saved";
-    try {
-        SaveSettings(path, settings);
-        return {};
-    } catch (const ESettingsWriteError& e) {
-        return e.what();
-    }
 }
 
 // Names in `folder` that begin with "hosts.ini.tmp": temporary files of a save.

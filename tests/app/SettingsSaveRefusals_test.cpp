@@ -3,6 +3,7 @@
 // ".." is walked from the real folder; the clean-up of temporary files killed saves left.
 #include "app/Settings.h"
 
+#include "SaveOutcome.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadText;
+using test::SaveOutcome;
 using test::TempFolder;
 using test::WriteText;
 
 constexpr uid_t kOtherUser = 65534;
-
-// The save of `path`: empty when it went through, else the error's text.
-std::string SaveOutcome(const std::string& path) {
-    TSettings settings;
-    settings.EditName[0] = "Saved";
-    try {
-        SaveSettings(path, settings);
-        return {};
-    } catch (const ESettingsWriteError& e) {
-        return e.what();
-    }
-}
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
