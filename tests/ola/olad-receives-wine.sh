@@ -16,9 +16,12 @@ for tool in wine wineserver wineboot Xvfb xdpyinfo unshare; do
 done
 
 if [ "${TESS_OLA_WINE_INSIDE:-}" != 1 ]; then
-  # Everything below runs in a network namespace of its own: nothing it sends can leave.
-  if ! unshare --net true 2>/dev/null; then echo "SKIP: no network namespace"; exit 77; fi
-  TESS_OLA_WINE_INSIDE=1 exec unshare --net "$0" "$@"
+  # Everything below runs in network and process namespaces of its own (as in
+  # olad-receives.sh, which then runs inside them): nothing it sends can leave, and Wine,
+  # Xvfb and olad end with this script, however it ends.
+  namespaces=(unshare --net --pid --fork --mount-proc --kill-child)
+  if ! "${namespaces[@]}" true 2>/dev/null; then echo "SKIP: no network namespace"; exit 77; fi
+  TESS_OLA_WINE_INSIDE=1 exec "${namespaces[@]}" "$0" "$@"
 fi
 
 scratch=$(mktemp -d /tmp/tess-ola-wine-XXXXXX)

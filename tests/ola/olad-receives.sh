@@ -13,9 +13,12 @@ for tool in olad ola_patch ola_dev_info tshark curl python3 setpriv ip unshare; 
 done
 
 if [ "${TESS_OLA_INSIDE:-}" != 1 ]; then
-  # Everything below runs in a network namespace of its own: nothing it sends can leave.
-  if ! unshare --net true 2>/dev/null; then echo "SKIP: no network namespace"; exit 77; fi
-  TESS_OLA_INSIDE=1 exec unshare --net "$0" "$@"
+  # Everything below runs in network and process namespaces of its own: nothing it sends
+  # can leave, and whatever it started ends with it, however it ends (a test's timeout
+  # included), since the kernel ends every process of the namespace with its first.
+  namespaces=(unshare --net --pid --fork --mount-proc --kill-child)
+  if ! "${namespaces[@]}" true 2>/dev/null; then echo "SKIP: no network namespace"; exit 77; fi
+  TESS_OLA_INSIDE=1 exec "${namespaces[@]}" "$0" "$@"
 fi
 
 fail() { echo "FAIL: $*"; status=1; }
@@ -25,9 +28,15 @@ user=nobody
 group=$(id -gn nobody 2>/dev/null || echo nogroup)
 as_user() { setpriv --reuid="$user" --regid="$group" --clear-groups env HOME="$work/ola" "$@"; }
 pids=()
+# Ends a process this script started and waits for it, at most 10 s after SIGTERM.
+stop() {
+  kill "-${2:-TERM}" "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  for pid in "${pids[@]}"; do stop "$pid"; done
   [ "$status" = 0 ] && rm -rf "$work"
   if [ "$status" != 0 ]; then
     echo "kept: $work"
@@ -55,20 +64,25 @@ done
 mkdir -p "$work/ola"
 chmod 755 "$work"
 chown "$user" "$work/ola"
+# olad itself is the background job (exec), so that $! is olad and stopping it stops olad;
+# it answers only once it is up and this very olad holds the RPC port. No DNS-SD: there is no
+# Avahi daemon in here, and olad retries it without end.
 start_olad() {
-  as_user olad --config-dir "$work/ola" -l 2 >"$work/olad.log" 2>&1 &
+  (exec setpriv --reuid="$user" --regid="$group" --clear-groups env HOME="$work/ola" \
+     olad --config-dir "$work/ola" -l 2 --no-register-with-dns-sd >>"$work/olad.log" 2>&1) &
   olad_pid=$!
   for _ in $(seq 50); do
+    kill -0 "$olad_pid" 2>/dev/null || return 1
     as_user ola_dev_info >/dev/null 2>&1 && return 0
     sleep 0.2
   done
   return 1
 }
-start_olad || { fail "olad did not start"; exit 1; }
+start_olad || { fail "olad did not start: $(tail -3 "$work/olad.log")"; exit 1; }
 # The first run writes every plugin's configuration file.
 for _ in $(seq 50); do [ -f "$work/ola/ola-e131.conf" ] && [ -f "$work/ola/ola-artnet.conf" ] && break; sleep 0.2; done
 sleep 0.5
-kill "$olad_pid"; wait "$olad_pid" 2>/dev/null
+stop "$olad_pid"
 for conf in "$work"/ola/ola-*.conf; do
   case "$conf" in
     */ola-e131.conf|*/ola-artnet.conf|*/ola-server.conf|*/ola-universe.conf|*/ola-port.conf) ;;
@@ -77,7 +91,7 @@ for conf in "$work"/ola/ola-*.conf; do
 done
 sed -i 's/^ip = .*/ip = 198.18.0.2/' "$work/ola/ola-e131.conf" "$work/ola/ola-artnet.conf"
 sed -i 's/^net = .*/net = 0/; s/^subnet = .*/subnet = 0/' "$work/ola/ola-artnet.conf"
-start_olad || { fail "olad did not start again"; exit 1; }
+start_olad || { fail "olad did not start again: $(tail -3 "$work/olad.log")"; exit 1; }
 pids+=("$olad_pid")
 
 devices=$(as_user ola_dev_info)
@@ -166,7 +180,7 @@ on_off = [0 if i % 2 == 0 else 255 for i in range(512)]
 expected = {1: universe(1), 2: universe(2), 3: on_off, 4: on_off, 7: universe(3), 8: universe(4)}
 bad = 0
 for ola, values in expected.items():
-    got = json.load(urllib.request.urlopen("http://127.0.0.1:9090/get_dmx?u=%d" % ola))["dmx"]
+    got = json.load(urllib.request.urlopen("http://127.0.0.1:9090/get_dmx?u=%d" % ola, timeout=10))["dmx"]
     if got != values:
         bad += 1
         first = next((i for i in range(512) if i >= len(got) or got[i] != values[i]), None)
@@ -179,10 +193,14 @@ PY
 # The end: SIGTERM, then the termination packets.
 # TESS_OLA_STOP closes the program as its operator would, where a signal does not.
 if [ -n "${TESS_OLA_STOP:-}" ]; then ${TESS_OLA_STOP} >/dev/null 2>&1; else kill -TERM "$server_pid"; fi
+for _ in $(seq 300); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$server_pid" 2>/dev/null; then
+  fail "the server did not end within 30 s of being told to"
+  stop "$server_pid" KILL
+fi
 wait "$server_pid" 2>/dev/null
 sleep 0.5
-kill -INT "$tshark_pid"
-wait "$tshark_pid" 2>/dev/null
+stop "$tshark_pid" INT
 
 cid=$(tr -d '\n' <"$work/bin/sacn-cid.txt" 2>/dev/null)
 [ -n "$cid" ] || fail "no sacn-cid.txt beside hosts.ini"
