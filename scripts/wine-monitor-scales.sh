@@ -7,12 +7,6 @@
 # Screenshots: build-win/artifacts/scale-WxH-DPI-monitor.png and ...-scrolled.png.
 
 # One run: the hosts, publisher and server started by `run NAME tcp 20 1,2,3,4 monitor-scale`.
-# The resized and scrolled grid is checked and printed; on the wider screen the monitor still
-# grows past the screen's bottom when its figures gain lines after the resize, so a miss there
-# fails the run only with WINE_MONITOR_SCROLL_STRICT=1.
-scroll_miss() {
-  if [ "${WINE_MONITOR_SCROLL_STRICT:-0}" = 1 ]; then fail "$1"; else note "MISS (reported, not failing the run): $1"; fi
-}
 monitor_scale() {
   local name=$1 dir=$2 ini=$3 shot result status x y w h vx vy vw vh rx ry rr rb
   driver monitor A >"$dir/monitor.txt" 2>&1 || { grep -v '^ok' "$dir/monitor.txt"; fail "$name: the monitor"; }
@@ -27,7 +21,7 @@ monitor_scale() {
     note "$name: $(head -1 <<<"$result") ($name-monitor.png)"
     [ "$status" -eq 0 ] || { echo "$result"; fail "$name: the row of 255 values"; }
   fi
-  driver monitor-scroll A >"$dir/monitor-scroll.txt" 2>&1 || { grep -v '^ok' "$dir/monitor-scroll.txt"; scroll_miss "$name: the monitor scrolled"; }
+  driver monitor-scroll A >"$dir/monitor-scroll.txt" 2>&1 || { grep -v '^ok' "$dir/monitor-scroll.txt"; fail "$name: the monitor scrolled"; }
   note "$name: $(grep -m1 'made ' "$dir/monitor-scroll.txt" | sed 's/^ok: //'); $(grep -m1 'channel 512' "$dir/monitor-scroll.txt" | sed 's/^ok: //')"
   shot=$artifacts/$name-scrolled.png
   import -display "$display" -window root "$shot" 2>/dev/null
@@ -37,10 +31,10 @@ monitor_scale() {
     status=$?
     read -r _ rx ry rr rb < <(grep '^ROW' <<<"$result")
     note "$name: scrolled: $(head -1 <<<"$result") ($name-scrolled.png)"
-    [ "$status" -eq 0 ] || scroll_miss "$name: the scrolled grid's last row of 255 values"
+    [ "$status" -eq 0 ] || fail "$name: the scrolled grid's last row of 255 values"
     # The grid's last row whole at the view's bottom.
     [ -n "${rb:-}" ] && [ "$rb" -ge $((vy + vh - 2)) ] && [ "$rb" -le $((vy + vh)) ] ||
-      scroll_miss "$name: the last row ends at ${rb:-none}, the view at $((vy + vh))"
+      fail "$name: the last row ends at ${rb:-none}, the view at $((vy + vh))"
   fi
   driver close "$ini" "closed $name" >"$dir/close.txt" 2>&1 || { cat "$dir/close.txt"; fail "$name: WM_CLOSE"; }
 }

@@ -2,6 +2,7 @@
 #include "MonitorCheck.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -86,8 +87,22 @@ void CheckMonitorScroll(HWND monitor, TCheckLog& log) {
     ::GetWindowRect(monitor, &outer);
     // Shorter by half the grid, as an operator drags the bottom edge up.
     const int height = (outer.bottom - outer.top) - std::max(before.ViewHeight / 2, before.Layout.CellHeight() * 4);
-    ::SetWindowPos(monitor, nullptr, 0, 0, outer.right - outer.left, height,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The drag resizes the window from its own thread; this call comes from another process,
+    // and Wine scales such a call's size by the DPI (x0.5 to x2 at 96 to 192 dpi on these
+    // screens, where a window of the driver's own takes the size asked). The scaling is
+    // linear, so the request is corrected by what it gave until the window is as high as
+    // wanted (a clamp to the track sizes hides the factor, hence a few rounds).
+    int ask = height;
+    for (int round = 0; round < 6; ++round) {
+        ::SetWindowPos(monitor, nullptr, 0, 0, outer.right - outer.left, ask,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT got{};
+        ::GetWindowRect(monitor, &got);
+        const int gotHeight = got.bottom - got.top;
+        if (std::abs(gotHeight - height) <= 1 || gotHeight <= 0) break;
+        if (round == 0) std::printf("asked for %d px high, the window got %d: asking again\n", ask, gotHeight);
+        ask = static_cast<int>(static_cast<long long>(ask) * height / gotHeight);
+    }
     HWND bar = ::FindWindowExA(monitor, nullptr, "SCROLLBAR", nullptr);
     log.Check(bar != nullptr, "the grid has its scroll bar");
     // The thumb to the bottom, as the operator drags it.
