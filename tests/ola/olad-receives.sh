@@ -28,7 +28,8 @@ user=nobody
 group=$(id -gn nobody 2>/dev/null || echo nogroup)
 as_user() { setpriv --reuid="$user" --regid="$group" --clear-groups env HOME="$work/ola" "$@"; }
 pids=()
-# Ends a process this script started and waits for it, at most 10 s after SIGTERM.
+# Ends a process this script started and waits for it: its signal (SIGTERM unless given),
+# then SIGKILL after 10 s.
 stop() {
   kill "-${2:-TERM}" "$1" 2>/dev/null || return 0
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
