@@ -22,10 +22,13 @@ verdicts and the summary. The scripts keep only how a phase is set up on their w
 
 The rules: a measurement holds when every host got at least 99 % of the ticks with a p99
 gap of at most 25 ms. A phase that misses is measured again, up to three times, and holds
-when one measurement does. A phase whose three measurements all missed is excused when
-the host of this virtual machine took at least 2 % of the processors (steal time) during
-each of them, else it missed. At most a quarter of a run's phases may be excused: past
-that the run fails, the machine too busy to judge it. A phase that could not be set up
+when one measurement does. A phase whose three measurements all missed is excused when the
+machine itself took its processors during each of them, else it missed. The machine took
+them when the host of this virtual machine took at least 2 % of the processors (steal
+time), or when the noise probe (--probe, tess-noise-probe: a thread on each processor above
+every measured program) woke at least 5 times 3 ms or more late: a host that reports no
+steal time shows only so. At most a quarter of a run's phases may be excused: past that the
+run fails, the machine too busy to judge it. A phase that could not be set up
 missed. With --report-only-log (the Wine run) a phase with the log on that missed is only
 reported; with --report-only (the sanitizer build, several times slower) every phase that
 missed is. A phase that could not be set up fails the run either way.
@@ -46,6 +49,9 @@ MIN_SHARE = 0.99
 MAX_P99_MS = 25.0
 MEASUREMENTS = 3
 STEAL_EXCUSE_PERCENT = 2.0
+# The probe's wake-ups at least 3 ms late (across all processors) that make a measurement
+# the machine's: about what three late ticks of a missed p99 take.
+PROBE_EXCUSE_LATE_3MS = 5
 MAX_EXCUSED_SHARE = 0.25
 SETTLE_SECONDS = 0.5
 AGAIN = 3
@@ -102,8 +108,10 @@ def worst(record):
     share = min(h["share"] for h in hosts)
     p99 = max(h["p99"] for h in hosts)
     largest = max(h["max"] for h in hosts)
-    return "worst host %.1f %% of the ticks, p99 gap %.2f ms, largest gap %.1f ms (steal %.1f %%)" % (
-        share * 100, p99, largest, record.get("steal", 0.0))
+    machine = record.get("machine") or {}
+    return "worst host %.1f %% of the ticks, p99 gap %.2f ms, largest gap %.1f ms (steal %.1f %%, %s)" % (
+        share * 100, p99, largest, record.get("steal", 0.0),
+        "probe late 3 ms %d times" % machine["late_3ms"] if "late_3ms" in machine else "no probe")
 
 
 def line_of(record):
@@ -112,6 +120,11 @@ def line_of(record):
         "?" if record.get("cpu") is None else "%.1f" % record["cpu"], record.get("steal", 0.0))
     for host, h in sorted(record.get("hosts", {}).items()):
         text += " %s %.1f %% p99 %.2f max %.2f;" % (host, h["share"] * 100, h["p99"], h["max"])
+    machine = record.get("machine")
+    if machine:
+        text += " machine: %d wake-ups 3 ms late, %d 5 ms late, worst %.1f ms%s;" % (
+            machine["late_3ms"], machine["late_5ms"], machine["worst_ms"],
+            "" if machine.get("realtime") else " (no real-time priority: not judged by it)")
     if not record.get("setup_ok", True):
         text += " NOT SET UP: " + record.get("note", "")
     return text
@@ -125,13 +138,21 @@ def phases_of(records):
     return grouped
 
 
+def machine_took(record):
+    """True when the machine itself took its processors during this measurement: steal time,
+    or the noise probe (at a real-time priority) woken late often enough."""
+    machine = record.get("machine") or {}
+    return record.get("steal", 0.0) >= STEAL_EXCUSE_PERCENT or (
+        bool(machine.get("realtime")) and machine.get("late_3ms", 0) >= PROBE_EXCUSE_LATE_3MS)
+
+
 def verdict_of(measurements, report_only=None):
     """held, missed, excused or reported, for one phase's measurements. report_only: None,
     "log" (the phases with the log on) or "all"."""
     if any(holds(m) for m in measurements):
         return "held"
     if all(m.get("setup_ok", True) for m in measurements) and len(measurements) >= MEASUREMENTS and all(
-            m.get("steal", 0.0) >= STEAL_EXCUSE_PERCENT for m in measurements):
+            machine_took(m) for m in measurements):
         return "excused"
     reportable = report_only == "all" or (report_only == "log" and measurements[0].get("log"))
     if reportable and all(m.get("setup_ok", True) for m in measurements):
@@ -157,7 +178,7 @@ def judge(records, report_only=None):
         if verdict == "held":
             continue
         figures_text = "; ".join(worst(m) for m in measurements)
-        label = {"missed": "MISSED", "excused": "EXCUSED (the host took the processors)",
+        label = {"missed": "MISSED", "excused": "EXCUSED (the machine took the processors)",
                  "reported": "MISSED (only reported)"}[verdict]
         text = "%s: %s phase %s: %s (wanted >= %.0f %% and <= %.0f ms)" % (
             label, run, phase, figures_text, MIN_SHARE * 100, MAX_P99_MS)
@@ -169,10 +190,10 @@ def judge(records, report_only=None):
     judged = counts["held"] + counts["missed"]
     too_busy = counts["excused"] > limit
     if too_busy:
-        lines.append("FAILED: the machine was too busy to judge: %d of %d phases excused for steal time, "
+        lines.append("FAILED: the machine was too busy to judge: %d of %d phases excused, "
                      "at most %d may be" % (counts["excused"], total, limit))
     passed = total > 0 and counts["missed"] == 0 and not too_busy
-    summary = "phases: %d in all, %d judged (%d held, %d missed), %d excused for steal time (at most %d)" % (
+    summary = "phases: %d in all, %d judged (%d held, %d missed), %d excused, the machine busy (at most %d)" % (
         total, judged, counts["held"], counts["missed"], counts["excused"], limit)
     if counts["reported"]:
         summary += ", %d %smissed and only reported" % (
@@ -236,6 +257,25 @@ def stall(pid, ms):
         os.kill(pid, signal.SIGCONT)
 
 
+def start_probe(probe, seconds):
+    """The noise probe (tess-noise-probe) over the measurement, or None without one."""
+    if not probe:
+        return None
+    return subprocess.Popen([probe, "--seconds", "%.3f" % seconds], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+
+
+def probe_figures(probe):
+    """What the probe saw of the machine, or None when it said nothing usable."""
+    try:
+        out, _ = probe.communicate(timeout=10)
+        return json.loads(out)
+    except (subprocess.TimeoutExpired, ValueError):
+        probe.kill()
+        probe.wait()
+        return None
+
+
 def measure(args):
     records = read_records(args.results)
     earlier = phases_of(records).get((args.run, args.phase), [])
@@ -261,6 +301,7 @@ def measure(args):
     if record["setup_ok"]:
         time.sleep(SETTLE_SECONDS)
         cpu0, t0, times0 = process_cpu_ms(args.pid) if args.pid else None, time.monotonic(), cpu_times()
+        probe = start_probe(args.probe, args.seconds)
         append(args.control, "begin " + mark)
         start = time.monotonic()
         if args.during_at is not None:
@@ -275,6 +316,8 @@ def measure(args):
         time.sleep(max(0.0, start + args.seconds - time.monotonic()))
         append(args.control, "end " + mark)
         record["steal"] = steal_percent(times0, cpu_times())
+        if probe is not None:
+            record["machine"] = probe_figures(probe)
         cpu1, t1 = process_cpu_ms(args.pid) if args.pid else None, time.monotonic()
         record["cpu"] = (cpu1 - cpu0) * 1000.0 / ((t1 - t0) * 1000.0) if cpu0 is not None and cpu1 is not None else None
         arrivals = "%s.%s.arrivals" % (args.control, mark)
@@ -334,6 +377,7 @@ def main(argv):
     m.add_argument("--during-cmd")
     m.add_argument("--report", action="append")
     m.add_argument("--hold-log")
+    m.add_argument("--probe")
     s = commands.add_parser("summary")
     s.add_argument("--results", required=True)
     only = s.add_mutually_exclusive_group()

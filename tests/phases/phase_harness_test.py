@@ -28,10 +28,14 @@ def arrivals(seconds=4.5, tick=20.0, late=(), missing=0, hosts="ABCD"):
     return "\n".join(lines) + "\n"
 
 
-def record(phase, held=True, steal=0.0, log=False, run="r", setup_ok=True):
+def record(phase, held=True, steal=0.0, log=False, run="r", setup_ok=True, late_3ms=None, realtime=True):
+    """One measurement; late_3ms: the noise probe's wake-ups 3 ms late (None: no probe)."""
     share, p99 = (1.0, 20.5) if held else (0.95, 31.0)
-    return {"run": run, "phase": phase, "mark": phase, "log": log, "steal": steal, "setup_ok": setup_ok,
-            "hosts": {x: {"share": share, "p99": p99, "max": p99, "frames": 225} for x in "ABCD"}}
+    out = {"run": run, "phase": phase, "mark": phase, "log": log, "steal": steal, "setup_ok": setup_ok,
+           "hosts": {x: {"share": share, "p99": p99, "max": p99, "frames": 225} for x in "ABCD"}}
+    if late_3ms is not None:
+        out["machine"] = {"realtime": realtime, "late_3ms": late_3ms, "late_5ms": 0, "worst_ms": 3.0}
+    return out
 
 
 class Figures(unittest.TestCase):
@@ -72,6 +76,15 @@ class Verdicts(unittest.TestCase):
             ("one of three under 2 % steal", [record("p", False, 5), record("p", False, 1), record("p", False, 5)],
              "missed"),
             ("two misses only, much steal", [record("p", False, 9)] * 2, "missed"),
+            ("three misses, the probe late 5 times each", [record("p", False, late_3ms=5)] * 3, "excused"),
+            ("three misses, the probe late 4 times in one",
+             [record("p", False, late_3ms=9), record("p", False, late_3ms=4), record("p", False, late_3ms=9)],
+             "missed"),
+            ("steal in one, the probe late in the others",
+             [record("p", False, 3.0, late_3ms=0), record("p", False, late_3ms=6), record("p", False, late_3ms=6)],
+             "excused"),
+            ("the probe without real-time priority proves nothing",
+             [record("p", False, late_3ms=50, realtime=False)] * 3, "missed"),
             ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * 3, "missed"),
             ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * 3, "reported", "log"),
             ("log off, missed, log phases report only", [record("p", False, 0)] * 3, "missed", "log"),
@@ -95,7 +108,7 @@ class Verdicts(unittest.TestCase):
         two = [record("p%d" % i) for i in range(6)] + busy + [dict(r, phase="y") for r in busy]
         passed, lines = h.judge(two)
         self.assertTrue(passed, lines)
-        self.assertIn("6 judged (6 held, 0 missed), 2 excused for steal time (at most 2)", lines[-1])
+        self.assertIn("6 judged (6 held, 0 missed), 2 excused, the machine busy (at most 2)", lines[-1])
         three = [record("p%d" % i) for i in range(5)] + busy + [dict(r, phase=p) for p in "yz" for r in busy]
         passed, lines = h.judge(three)
         self.assertFalse(passed)
@@ -167,6 +180,23 @@ class Measure(unittest.TestCase):
         self.assertEqual(marks, ["idle", "idle-2", "idle-3"])
         self.assertEqual(verdict.returncode, 1)
         self.assertIn("MISSED: t phase idle", verdict.stdout)
+
+    def test_the_probe_s_figures_go_with_each_measurement(self):
+        # A stand-in for tess-noise-probe that saw the machine busy: the broken phase is
+        # excused, and one phase of one excused is a machine too busy to judge.
+        with tempfile.TemporaryDirectory() as folder:
+            probe = os.path.join(folder, "probe")
+            with open(probe, "w") as f:
+                f.write("#!%s\nimport sys\nassert sys.argv[1] == '--seconds'\n"
+                        "print('{\"realtime\": true, \"late_3ms\": 7, \"late_5ms\": 2, \"worst_ms\": 6.5}')\n"
+                        % sys.executable)
+            os.chmod(probe, 0o755)
+            statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3), ["--probe", probe])
+        self.assertEqual(statuses, [h.AGAIN, h.AGAIN, 0])
+        self.assertIn("EXCUSED (the machine took the processors): t phase idle", verdict.stdout)
+        self.assertIn("probe late 3 ms 7 times", verdict.stdout)
+        self.assertIn("too busy to judge: 1 of 1 phases excused", verdict.stdout)
+        self.assertEqual(verdict.returncode, 1)
 
     def test_a_phase_the_holder_cannot_set_up_fails_at_once(self):
         statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3), ["--hold", "--", "false"])

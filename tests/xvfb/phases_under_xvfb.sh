@@ -10,7 +10,7 @@
 # of at most 25 ms each. This script only sets each phase up on the window. (Without a window
 # manager there is no move loop here; the Windows run has those phases.)
 #
-#   phases_under_xvfb.sh SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE ARTIFACT_DIR
+#   phases_under_xvfb.sh SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE PROBE_EXE ARTIFACT_DIR
 #
 # Keeps ARTIFACT_DIR/xvfb-phases.txt; on failure the logs in ARTIFACT_DIR/phases-under-xvfb-logs/.
 # As root the measured processes (hosts, server and the X server that draws its window) run
@@ -19,11 +19,11 @@
 # region names, so it runs alone. Exit status: 0 passed, 1 failed, 77 skipped (no X tools).
 set -uo pipefail
 
-if [ $# -ne 6 ]; then
-  echo "usage: $0 SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE ARTIFACT_DIR" >&2
+if [ $# -ne 7 ]; then
+  echo "usage: $0 SERVER_EXE HOSTS_EXE PUBLISHER_EXE FLOOD_EXE CLOSE_EXE PROBE_EXE ARTIFACT_DIR" >&2
   exit 2
 fi
-server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 close_exe=$5 artifacts=$6
+server_exe=$1 hosts_exe=$2 publisher_exe=$3 flood_exe=$4 close_exe=$5 probe_exe=$6 artifacts=$7
 phase_seconds=${PHASE_SECONDS:-4.5}
 
 . "$(dirname "$0")/xvfb_common.sh"
@@ -62,7 +62,7 @@ phase() {
     [ "$n" -gt 0 ] && [ -n "${PHASE_AGAIN:-}" ] && "$PHASE_AGAIN"
     n=$((n + 1))
     python3 "$harness" measure --results "$results" --control "$dir/phases.ctl" --run "$run" \
-      --phase "$name" ${with_log:+--log} --seconds "$phase_seconds" --pid "$server_pid" --report "$report" \
+      --phase "$name" ${with_log:+--log} --seconds "$phase_seconds" --pid "$server_pid" --probe "$probe_exe" --report "$report" \
       ${PHASE_DURING:+--during-at 1 --during-cmd "$PHASE_DURING"}
     status=$?
     [ "$status" -eq 3 ] || break
