@@ -8,7 +8,9 @@
 // the processor was not the guest's to give (the host's scheduler, or a stretch of kernel
 // code without a preemption point). At the end one line of JSON says what it saw:
 //   {"realtime":true,"cpus":8,"period_ms":2,"wakes":18000,"late_1ms":40,"late_3ms":9,
-//    "late_5ms":3,"worst_ms":7.9,"late_sum_ms":123.4}
+//    "late_5ms":3,"worst_ms":7.9,"late_sum_ms":123.4,"taken_percent":0.34}
+// taken_percent: the lateness of the wake-ups 1 ms or more late, as a share of all the
+// processors' time; like steal time, and as low a bound of it as the period makes it.
 // "realtime" false: the priority was refused, so its lateness also counts our own programs
 // and proves nothing about the machine.
 //
@@ -118,8 +120,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "{\"realtime\":%s,\"cpus\":%ld,\"period_ms\":%ld,\"wakes\":%ld,\"late_1ms\":%ld,\"late_3ms\":%ld,"
-        "\"late_5ms\":%ld,\"worst_ms\":%.3f,\"late_sum_ms\":%.3f}\n",
+        "\"late_5ms\":%ld,\"worst_ms\":%.3f,\"late_sum_ms\":%.3f,\"taken_percent\":%.3f}\n",
         all.RealTime ? "true" : "false", cpus, kPeriodMs, all.Wakes, all.Late1, all.Late3, all.Late5, all.WorstMs,
-        all.LateSumMs);
+        all.LateSumMs, all.LateSumMs * 100.0 / (static_cast<double>(cpus) * seconds * 1e3));
     return 0;
 }

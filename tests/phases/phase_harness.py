@@ -26,8 +26,8 @@ when one measurement does. A phase whose three measurements all missed is excuse
 machine itself took its processors during each of them, else it missed. The machine took
 them when the host of this virtual machine took at least 2 % of the processors (steal
 time), or when the noise probe (--probe, tess-noise-probe: a thread on each processor above
-every measured program) woke at least 5 times 3 ms or more late: a host that reports no
-steal time shows only so. At most a quarter of a run's phases may be excused: past that the
+every measured program) found at least 0.5 % of the processors' time taken or woke at least
+5 times 3 ms or more late: a host that reports no steal time shows only so. At most a quarter of a run's phases may be excused: past that the
 run fails, the machine too busy to judge it. A phase that could not be set up
 missed. With --report-only-log (the Wine run) a phase with the log on that missed is only
 reported; with --report-only (the sanitizer build, several times slower) every phase that
@@ -49,8 +49,12 @@ MIN_SHARE = 0.99
 MAX_P99_MS = 25.0
 MEASUREMENTS = 3
 STEAL_EXCUSE_PERCENT = 2.0
-# The probe's wake-ups at least 3 ms late (across all processors) that make a measurement
-# the machine's: about what three late ticks of a missed p99 take.
+# What of the noise probe's findings makes a measurement the machine's: the share of the
+# processors' time it found taken (its own steal time; the measurements that held on a
+# noisy machine here were mostly under it, the misses of an untouched phase above), or its
+# wake-ups at least 3 ms late across all processors (about what the late ticks of a missed
+# p99 take).
+PROBE_EXCUSE_TAKEN_PERCENT = 0.5
 PROBE_EXCUSE_LATE_3MS = 5
 MAX_EXCUSED_SHARE = 0.25
 SETTLE_SECONDS = 0.5
@@ -111,7 +115,8 @@ def worst(record):
     machine = record.get("machine") or {}
     return "worst host %.1f %% of the ticks, p99 gap %.2f ms, largest gap %.1f ms (steal %.1f %%, %s)" % (
         share * 100, p99, largest, record.get("steal", 0.0),
-        "probe late 3 ms %d times" % machine["late_3ms"] if "late_3ms" in machine else "no probe")
+        "probe: %.2f %% taken, late 3 ms %d times" % (machine.get("taken_percent", 0.0), machine["late_3ms"])
+        if "late_3ms" in machine else "no probe")
 
 
 def line_of(record):
@@ -122,8 +127,8 @@ def line_of(record):
         text += " %s %.1f %% p99 %.2f max %.2f;" % (host, h["share"] * 100, h["p99"], h["max"])
     machine = record.get("machine")
     if machine:
-        text += " machine: %d wake-ups 3 ms late, %d 5 ms late, worst %.1f ms%s;" % (
-            machine["late_3ms"], machine["late_5ms"], machine["worst_ms"],
+        text += " machine: %.2f %% taken, %d wake-ups 3 ms late, %d 5 ms late, worst %.1f ms%s;" % (
+            machine.get("taken_percent", 0.0), machine["late_3ms"], machine["late_5ms"], machine["worst_ms"],
             "" if machine.get("realtime") else " (no real-time priority: not judged by it)")
     if not record.get("setup_ok", True):
         text += " NOT SET UP: " + record.get("note", "")
@@ -143,7 +148,8 @@ def machine_took(record):
     or the noise probe (at a real-time priority) woken late often enough."""
     machine = record.get("machine") or {}
     return record.get("steal", 0.0) >= STEAL_EXCUSE_PERCENT or (
-        bool(machine.get("realtime")) and machine.get("late_3ms", 0) >= PROBE_EXCUSE_LATE_3MS)
+        bool(machine.get("realtime")) and (machine.get("taken_percent", 0.0) >= PROBE_EXCUSE_TAKEN_PERCENT or
+                                           machine.get("late_3ms", 0) >= PROBE_EXCUSE_LATE_3MS))
 
 
 def verdict_of(measurements, report_only=None):

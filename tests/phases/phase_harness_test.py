@@ -28,13 +28,16 @@ def arrivals(seconds=4.5, tick=20.0, late=(), missing=0, hosts="ABCD"):
     return "\n".join(lines) + "\n"
 
 
-def record(phase, held=True, steal=0.0, log=False, run="r", setup_ok=True, late_3ms=None, realtime=True):
-    """One measurement; late_3ms: the noise probe's wake-ups 3 ms late (None: no probe)."""
+def record(phase, held=True, steal=0.0, log=False, run="r", setup_ok=True, late_3ms=None, taken=0.0,
+           realtime=True):
+    """One measurement; late_3ms: the noise probe's wake-ups 3 ms late (None: no probe), taken:
+    the share of the processors' time it found taken."""
     share, p99 = (1.0, 20.5) if held else (0.95, 31.0)
     out = {"run": run, "phase": phase, "mark": phase, "log": log, "steal": steal, "setup_ok": setup_ok,
            "hosts": {x: {"share": share, "p99": p99, "max": p99, "frames": 225} for x in "ABCD"}}
     if late_3ms is not None:
-        out["machine"] = {"realtime": realtime, "late_3ms": late_3ms, "late_5ms": 0, "worst_ms": 3.0}
+        out["machine"] = {"realtime": realtime, "late_3ms": late_3ms, "late_5ms": 0, "worst_ms": 3.0,
+                          "taken_percent": taken}
     return out
 
 
@@ -80,11 +83,15 @@ class Verdicts(unittest.TestCase):
             ("three misses, the probe late 4 times in one",
              [record("p", False, late_3ms=9), record("p", False, late_3ms=4), record("p", False, late_3ms=9)],
              "missed"),
+            ("three misses, the probe found 0.5 % taken each", [record("p", False, late_3ms=0, taken=0.5)] * 3,
+             "excused"),
+            ("three misses, the probe found 0.4 % taken in one",
+             [record("p", False, late_3ms=0, taken=t) for t in (0.9, 0.4, 0.9)], "missed"),
             ("steal in one, the probe late in the others",
              [record("p", False, 3.0, late_3ms=0), record("p", False, late_3ms=6), record("p", False, late_3ms=6)],
              "excused"),
             ("the probe without real-time priority proves nothing",
-             [record("p", False, late_3ms=50, realtime=False)] * 3, "missed"),
+             [record("p", False, late_3ms=50, taken=5.0, realtime=False)] * 3, "missed"),
             ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * 3, "missed"),
             ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * 3, "reported", "log"),
             ("log off, missed, log phases report only", [record("p", False, 0)] * 3, "missed", "log"),
@@ -194,7 +201,7 @@ class Measure(unittest.TestCase):
             statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3), ["--probe", probe])
         self.assertEqual(statuses, [h.AGAIN, h.AGAIN, 0])
         self.assertIn("EXCUSED (the machine took the processors): t phase idle", verdict.stdout)
-        self.assertIn("probe late 3 ms 7 times", verdict.stdout)
+        self.assertIn("probe: 0.00 % taken, late 3 ms 7 times", verdict.stdout)
         self.assertIn("too busy to judge: 1 of 1 phases excused", verdict.stdout)
         self.assertEqual(verdict.returncode, 1)
 
