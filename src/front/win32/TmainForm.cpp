@@ -49,9 +49,11 @@ TmainForm::TmainForm(HINSTANCE instance) : FInstance(instance) {
     FLoop.OnTick([this] {
         if (FServer && !IsTerminating()) FServer->tmrSendTimer();
         // What the window draws it draws now, at the start of the time to the next tick:
-        // the log view's new lines, and of the monitors whose refresh is due one per tick, so
-        // four of them never add up to one long stretch.
+        // the log view's new lines, and the figures tip or one of the monitors whose refresh
+        // is due, one per tick, so they never add up to one long stretch.
         if (FLogView) FLogView->Flush();
+        // The figures tip first; a monitor's refresh then waits for the next tick.
+        if (RefreshFiguresTipIfDue()) return;
         for (std::size_t i = 0; i < FMonitors.size(); ++i) {
             const std::size_t monitor = (FNextMonitor + i) % FMonitors.size();
             if (FMonitors[monitor] && TMonitorForm::RefreshIfDue(FMonitors[monitor])) {
@@ -230,7 +232,7 @@ LRESULT TmainForm::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             break;
         case WM_TIMER:
             if (w == kFiguresTipTimer) {
-                RefreshFiguresTip();
+                OnFiguresTipTimer();
                 return 0;
             }
             break;

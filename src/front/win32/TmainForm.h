@@ -99,12 +99,19 @@ private:
     void OnCommand(int id, int code);
 
     // TmainFormTooltip.cpp: the address fields' figures tooltip.
-    // While a figures tooltip is shown, this timer has it read the figures again.
+    // While a figures tooltip is shown, this timer has it read the figures again: the next
+    // tick's end redraws it, so the drawing never runs into a tick, and the timer's next
+    // firing redraws it itself when no tick came meanwhile (the ticks stopped).
     static constexpr UINT_PTR kFiguresTipTimer = 2;
     void BuildFiguresTip();
     bool OnFiguresTipNotify(NMHDR* header);
     // Sets the tip's width to its text's widest line in its font.
     void FitFiguresTip();
+    // The timer's firing: the refresh marked due, or done now when the last mark is still
+    // due.
+    void OnFiguresTipTimer();
+    // After a tick: the refresh the timer marked due, if any; true when it redrew the tip.
+    bool RefreshFiguresTipIfDue();
     void RefreshFiguresTip();
 
     // TmainFormRowMenu.cpp: the host rows' right-click menu.
@@ -152,6 +159,7 @@ private:
     HWND FFiguresTip = nullptr;
     std::string FTipText;
     HWND FTipTool = nullptr;  // the address field whose tip was shown last
+    bool FTipRefreshDue = false;  // the timer asked for a refresh that no tick has done yet
     std::wstring FTipTextW;
     std::array<HWND, 4> FMonitors{};
     std::size_t FNextMonitor = 0;  // the monitor offered a refresh first after the next tick

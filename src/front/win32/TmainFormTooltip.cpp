@@ -80,7 +80,22 @@ void TmainForm::FitFiguresTip() {
     ::SendMessageA(FFiguresTip, TTM_SETMAXTIPWIDTH, 0, std::max(widest, Scale(480)));
 }
 
+void TmainForm::OnFiguresTipTimer() {
+    if (FTipRefreshDue) {
+        RefreshFiguresTip();  // no tick came since the last firing
+        return;
+    }
+    FTipRefreshDue = true;
+}
+
+bool TmainForm::RefreshFiguresTipIfDue() {
+    if (!FTipRefreshDue) return false;
+    RefreshFiguresTip();
+    return true;
+}
+
 void TmainForm::RefreshFiguresTip() {
+    FTipRefreshDue = false;
     if (!FFiguresTip || !FTipTool || !::IsWindowVisible(FFiguresTip)) {
         ::KillTimer(FWindow, kFiguresTipTimer);
         return;
