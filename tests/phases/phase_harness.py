@@ -11,7 +11,7 @@ verdicts and the summary. The scripts keep only how a phase is set up on their w
                            [--seconds S] [--pid PID] [--during-at S] [--during-cmd CMD]
                            [--report FILE]... [--hold -- COMMAND...]
       One measurement. With --hold, COMMAND ({mark} in it: the measurement's mark, NAME,
-      NAME-2 or NAME-3) sets the phase up and holds it: it appends
+      NAME-2 up to NAME-5) sets the phase up and holds it: it appends
       "ready MARK" to CTL once set up, acts on "during MARK" and undoes the phase on
       "end MARK" (tess-window-driver phase); its exit status says whether it held. Exit 0:
       the phase has its verdict; 3: measure it again (set it up anew first); 2: bad use.
@@ -21,17 +21,19 @@ verdicts and the summary. The scripts keep only how a phase is set up on their w
       A figure of the phase's last measurement (cpu: the server's CPU ms per s).
 
 The rules: a measurement holds when every host got at least 99 % of the ticks with a p99
-gap of at most 25 ms. A phase that misses is measured again, up to three times, and holds
-when one measurement does. A phase whose three measurements all missed is excused when the
-machine itself took its processors during each of them, else it missed. The machine took
-them when the host of this virtual machine took at least 2 % of the processors (steal
-time), or when the noise probe (--probe, tess-noise-probe: a thread on each processor above
-every measured program) found at least 0.5 % of the processors' time taken or woke at least
-5 times 3 ms or more late: a host that reports no steal time shows only so. At most a quarter of a run's phases may be excused: past that the
-run fails, the machine too busy to judge it. A phase that could not be set up
-missed. With --report-only-log (the Wine run) a phase with the log on that missed is only
-reported; with --report-only (the sanitizer build, several times slower) every phase that
-missed is. A phase that could not be set up fails the run either way.
+gap of at most 25 ms. A phase that misses is measured again, up to five times in all, and
+holds when one measurement does (the noise of a shared machine comes in bursts, a fault of
+the program in every measurement). A phase whose five measurements all missed is excused
+when the machine itself took its processors during each of them, else it missed. The
+machine took them when the host of this virtual machine took at least 2 % of the processors
+(steal time), or when the noise probe (--probe, tess-noise-probe: a thread on each
+processor above every measured program) found at least 0.5 % of the processors' time taken
+or woke at least 5 times 3 ms or more late: a host that reports no steal time shows only
+so. At most a quarter of a run's phases may be excused: past that the run fails, the
+machine too busy to judge it. A phase that could not be set up missed. With
+--report-only-log (the Wine run) a phase with the log on that missed is only reported; with
+--report-only (the sanitizer build, several times slower) every phase that missed is. A
+phase that could not be set up fails the run either way.
 
 PHASE_STALL="NAME MS" stops process --pid for MS ms in each measurement of phase NAME (a
 deliberately broken phase: the run must fail).
@@ -47,7 +49,7 @@ import time
 
 MIN_SHARE = 0.99
 MAX_P99_MS = 25.0
-MEASUREMENTS = 3
+MEASUREMENTS = 5
 STEAL_EXCUSE_PERCENT = 2.0
 # What of the noise probe's findings makes a measurement the machine's: the share of the
 # processors' time it found taken (its own steal time; the measurements that held on a

@@ -71,46 +71,49 @@ class Figures(unittest.TestCase):
 
 class Verdicts(unittest.TestCase):
     def test_a_phase_holds_when_one_of_its_measurements_does(self):
+        n = h.MEASUREMENTS
+
+        def all_but_one(first, last):
+            return [first] * (n - 1) + [last]
+
         cases = [
             ("first holds", [record("p")], "held"),
-            ("third holds", [record("p", False), record("p", False), record("p")], "held"),
-            ("three misses, little steal", [record("p", False, 1.9)] * 3, "missed"),
-            ("three misses, 2 % steal each", [record("p", False, 2.0)] * 3, "excused"),
-            ("one of three under 2 % steal", [record("p", False, 5), record("p", False, 1), record("p", False, 5)],
+            ("the last holds", all_but_one(record("p", False), record("p")), "held"),
+            ("every one missed, little steal", [record("p", False, 1.9)] * n, "missed"),
+            ("every one missed, 2 % steal each", [record("p", False, 2.0)] * n, "excused"),
+            ("one under 2 % steal", all_but_one(record("p", False, 5), record("p", False, 1)), "missed"),
+            ("one measurement short, much steal", [record("p", False, 9)] * (n - 1), "missed"),
+            ("every one missed, the probe late 5 times each", [record("p", False, late_3ms=5)] * n, "excused"),
+            ("every one missed, the probe late 4 times in one",
+             all_but_one(record("p", False, late_3ms=9), record("p", False, late_3ms=4)), "missed"),
+            ("every one missed, the probe found 0.5 % taken each",
+             [record("p", False, late_3ms=0, taken=0.5)] * n, "excused"),
+            ("every one missed, the probe found 0.4 % taken in one",
+             all_but_one(record("p", False, late_3ms=0, taken=0.9), record("p", False, late_3ms=0, taken=0.4)),
              "missed"),
-            ("two misses only, much steal", [record("p", False, 9)] * 2, "missed"),
-            ("three misses, the probe late 5 times each", [record("p", False, late_3ms=5)] * 3, "excused"),
-            ("three misses, the probe late 4 times in one",
-             [record("p", False, late_3ms=9), record("p", False, late_3ms=4), record("p", False, late_3ms=9)],
-             "missed"),
-            ("three misses, the probe found 0.5 % taken each", [record("p", False, late_3ms=0, taken=0.5)] * 3,
-             "excused"),
-            ("three misses, the probe found 0.4 % taken in one",
-             [record("p", False, late_3ms=0, taken=t) for t in (0.9, 0.4, 0.9)], "missed"),
             ("steal in one, the probe late in the others",
-             [record("p", False, 3.0, late_3ms=0), record("p", False, late_3ms=6), record("p", False, late_3ms=6)],
-             "excused"),
+             all_but_one(record("p", False, late_3ms=6), record("p", False, 3.0, late_3ms=0)), "excused"),
             ("the probe without real-time priority proves nothing",
-             [record("p", False, late_3ms=50, taken=5.0, realtime=False)] * 3, "missed"),
-            ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * 3, "missed"),
-            ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * 3, "reported", "log"),
-            ("log off, missed, log phases report only", [record("p", False, 0)] * 3, "missed", "log"),
-            ("log off, missed, every phase report only", [record("p", False, 0)] * 3, "reported", "all"),
-            ("not set up, every phase report only", [record("p", False, 0, setup_ok=False)] * 3, "missed", "all"),
+             [record("p", False, late_3ms=50, taken=5.0, realtime=False)] * n, "missed"),
+            ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * n, "missed"),
+            ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * n, "reported", "log"),
+            ("log off, missed, log phases report only", [record("p", False, 0)] * n, "missed", "log"),
+            ("log off, missed, every phase report only", [record("p", False, 0)] * n, "reported", "all"),
+            ("not set up, every phase report only", [record("p", False, 0, setup_ok=False)] * n, "missed", "all"),
         ]
         for what, measurements, expected, *only in cases:
             with self.subTest(what):
                 self.assertEqual(h.verdict_of(measurements, *only), expected)
 
     def test_a_missed_phase_fails_the_run_and_is_counted(self):
-        records = [record("a"), record("b")] + [record("c", False)] * 3
+        records = [record("a"), record("b")] + [record("c", False)] * h.MEASUREMENTS
         passed, lines = h.judge(records)
         self.assertFalse(passed)
         self.assertIn("phases: 3 in all, 3 judged (2 held, 1 missed), 0 excused", lines[-1])
         self.assertTrue(any(l.startswith("MISSED: r phase c") for l in lines))
 
     def test_at_most_a_quarter_of_the_phases_may_be_excused(self):
-        busy = [record("x", False, 3)] * 3
+        busy = [record("x", False, 3)] * h.MEASUREMENTS
         # Eight phases: two may be excused, three may not.
         two = [record("p%d" % i) for i in range(6)] + busy + [dict(r, phase="y") for r in busy]
         passed, lines = h.judge(two)
@@ -122,7 +125,7 @@ class Verdicts(unittest.TestCase):
         self.assertTrue(any("too busy to judge: 3 of 8 phases excused" in l for l in lines), lines)
 
     def test_the_log_phases_are_judged_unless_only_reported(self):
-        records = [record("idle")] + [record("log", False, log=True)] * 3
+        records = [record("idle")] + [record("log", False, log=True)] * h.MEASUREMENTS
         self.assertFalse(h.judge(records)[0])
         passed, lines = h.judge(records, report_only="log")
         self.assertTrue(passed)
@@ -181,10 +184,10 @@ class Measure(unittest.TestCase):
         self.assertEqual(marks, ["idle"])
         self.assertEqual(verdict.returncode, 0, verdict.stdout)
 
-    def test_a_broken_phase_is_measured_three_times_and_fails_the_run(self):
+    def test_a_broken_phase_is_measured_every_time_and_fails_the_run(self):
         statuses, verdict, marks = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3))
-        self.assertEqual(statuses, [h.AGAIN, h.AGAIN, 0])
-        self.assertEqual(marks, ["idle", "idle-2", "idle-3"])
+        self.assertEqual(statuses, [h.AGAIN] * (h.MEASUREMENTS - 1) + [0])
+        self.assertEqual(marks, ["idle"] + ["idle-%d" % i for i in range(2, h.MEASUREMENTS + 1)])
         self.assertEqual(verdict.returncode, 1)
         self.assertIn("MISSED: t phase idle", verdict.stdout)
 
@@ -199,7 +202,7 @@ class Measure(unittest.TestCase):
                         % sys.executable)
             os.chmod(probe, 0o755)
             statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3), ["--probe", probe])
-        self.assertEqual(statuses, [h.AGAIN, h.AGAIN, 0])
+        self.assertEqual(statuses, [h.AGAIN] * (h.MEASUREMENTS - 1) + [0])
         self.assertIn("EXCUSED (the machine took the processors): t phase idle", verdict.stdout)
         self.assertIn("probe: 0.00 % taken, late 3 ms 7 times", verdict.stdout)
         self.assertIn("too busy to judge: 1 of 1 phases excused", verdict.stdout)
