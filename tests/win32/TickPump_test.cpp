@@ -64,8 +64,8 @@ TEST(TickPumpClock, RetriesARefusedPostAfter10MsAndRepostsAnUnservedOneAfter250)
     pump.Watch(TTickPump::kTicks, timer);
 
     ::SetEvent(timer);
-    ASSERT_TRUE(Within(5, [] { return gPosts.load() == 1; }));
-    EXPECT_EQ(pump.FailedPosts(), 1u);
+    // The post counts itself before it refuses, the pump the refusal after it: both wanted.
+    ASSERT_TRUE(Within(5, [&] { return gPosts.load() == 1 && pump.FailedPosts() == 1; }));
     EXPECT_EQ(pump.FirstPostError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
     // The clock stands, then moves to just short of the retry: nothing is tried again.
     EXPECT_EQ(PostsAfterAWhile(), 1);
