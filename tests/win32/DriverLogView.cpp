@@ -69,10 +69,15 @@ void ScrolledUp(HWND view, TCheckLog& log) {
 
 void AtBottom(HWND view, TCheckLog& log) {
     Scroll(view, SB_BOTTOM);
-    const LONG_PTR top = Query(view, kQueryTopLine);
-    log.Check(Query(view, kQueryFollowing) == 1 &&
-                  top == Query(view, kQueryEndLine) - Query(view, kQueryRows),
-              "scrolled to the bottom: " + State(view));
+    // Lines go on arriving between the separate queries, so one reading of the top line, the
+    // end and the rows may mix two moments: the view must show the newest rows at one of them.
+    LONG_PTR top = 0;
+    const bool atBottom = WaitFor([&] {
+        top = Query(view, kQueryTopLine);
+        return Query(view, kQueryFollowing) == 1 &&
+               top == Query(view, kQueryEndLine) - Query(view, kQueryRows);
+    }, 2);
+    log.Check(atBottom, "scrolled to the bottom: " + State(view));
     const bool moved = WaitFor([&] { return Query(view, kQueryTopLine) > top + 40; }, 5);
     log.Check(moved && Query(view, kQueryFollowing) == 1,
               "it follows the newest line: " + State(view));
