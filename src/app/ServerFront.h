@@ -54,6 +54,9 @@ public:
     // the system's words in `why`, when the watch could not be set up.
     virtual bool WatchReplies(std::intptr_t handle, std::string& why) = 0;
     virtual void StopWatchingReplies() = 0;
+    // Whether a tick is due and waits for the UI thread (asked while replies are read), as
+    // far as the front can tell: false where it cannot.
+    virtual bool TickWaiting() const { return false; }
 
     // --- from any thread: run `task` on the UI thread later. Never waits; a task still
     // queued when the front is gone is dropped.

@@ -43,7 +43,8 @@ void TServer::HandleReplies() {
     }
     if (IsTerminating() || state.Destroyed || !state.SendCycle) return;
     try {
-        state.SendCycle->HandleReplies();
+        // The tick goes first: a flood of replies waits for the next pass.
+        state.SendCycle->HandleReplies([&state] { return state.Front.TickWaiting(); });
     } catch (const std::exception&) {
         // Receive errors are ignored; the next datagram is read as usual.
     }

@@ -102,6 +102,7 @@ public:
     void tmrSendTimer();
     // The UDP reply listener is readable. Once terminating nothing is read and the front's
     // watcher is turned off (StopWatchingReplies), so a pending reply wakes no loop again.
+    // A pass ends early once the front says a tick waits (TickWaiting).
     void HandleReplies();
     // "Wiev Logs" and "Rec Enable" were clicked; the argument is the box's new state.
     void logCheckBoxClick(bool checked);

@@ -229,7 +229,7 @@ std::intptr_t TSendCycle::ReplyListenerHandle() const {
     return fUDPServer ? static_cast<std::intptr_t>(fUDPServer->Fd()) : -1;
 }
 
-void TSendCycle::HandleReplies() {
+void TSendCycle::HandleReplies(const std::function<bool()>& stop) {
     if (!fUDPServer) return;
     fUDPServer->ReadPending([this](Ipv4 sender, const std::uint8_t* data, std::size_t length) {
         if (!fUDPServerUDPRead(FPanel, sender, data, length) || !FFigures) return;
@@ -238,7 +238,7 @@ void TSendCycle::HandleReplies() {
         const SteadyTime now = Now();
         (*FFigures)[host - 1].Acknowledged(SteadyMillis(now),
                                            MicrosBetween(FUdpSentAt[host - 1], now));
-    });
+    }, TUdpServer::kMaxDatagramsPerRead, stop);
 }
 
 }  // namespace tess

@@ -87,8 +87,9 @@ public:
     // when it is readable.
     std::intptr_t ReplyListenerHandle() const;
     int ReplyListenerFd() const { return static_cast<int>(ReplyListenerHandle()); }
-    // Reads the datagrams pending on the listener (a bounded number per call).
-    void HandleReplies();
+    // Reads the datagrams pending on the listener (a bounded number per call, fewer when
+    // `stop` says so after one of them: see TUdpServer::ReadPending).
+    void HandleReplies(const std::function<bool()>& stop = {});
 
     // What runs for host 1..4: TCP to the address its worker was made with, UDP to the
     // address of the last tick's panel, or nothing before a transport started.

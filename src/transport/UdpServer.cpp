@@ -26,10 +26,12 @@ void TUdpServer::Deactivate() {
     FBuffer.shrink_to_fit();
 }
 
-int TUdpServer::ReadPending(const TDatagramHandler& handler, int maxCount) {
+int TUdpServer::ReadPending(const TDatagramHandler& handler, int maxCount,
+                            const std::function<bool()>& stop) {
     int read = 0;
     // An error counts against the limit too, so a socket that keeps failing ends the loop.
     for (int attempt = 0; attempt < maxCount && FSocket.IsOpen(); ++attempt) {
+        if (attempt > 0 && stop && stop()) break;
         std::size_t length = 0;
         Ipv4 sender = 0;
         std::uint16_t senderPort = 0;

@@ -16,7 +16,7 @@ public:
     // Every datagram is read whole into a buffer of this size.
     static constexpr std::size_t kReceiveBufferSize = 250000;
     // Datagrams read per ReadPending call, so a flood of replies cannot hold the UI thread:
-    // under Wine a datagram costs about 0.1 ms to read, so a pass stays near 2 ms.
+    // under Wine a datagram costs 0.1 to 0.2 ms to read, so a pass stays near 2 to 3 ms.
     static constexpr int kMaxDatagramsPerRead = 16;
 
     // Called for each datagram read, with its sender.
@@ -33,8 +33,12 @@ public:
     std::uint16_t LocalPort() const { return FSocket.LocalPort(); }
 
     // Reads the datagrams pending now, at most `maxCount`, without waiting, and hands each
-    // to `handler`. Receive errors, and errors the handler throws, are skipped. Returns the number of datagrams read.
-    int ReadPending(const TDatagramHandler& handler, int maxCount = kMaxDatagramsPerRead);
+    // to `handler`. Receive errors, and errors the handler throws, are skipped. `stop`, if
+    // given, is asked after each datagram and true ends the pass early; the first datagram
+    // is always read, since on Windows only a read makes the socket signal again for the
+    // ones that remain. Returns the number of datagrams read.
+    int ReadPending(const TDatagramHandler& handler, int maxCount = kMaxDatagramsPerRead,
+                    const std::function<bool()>& stop = {});
 
 private:
     UdpSocket FSocket;

@@ -126,5 +126,42 @@ TEST_F(ServerTest, WithoutTheMarkTheSameActionsReachTheFront) {
     EXPECT_EQ(FFront.calls.back(), "SetWindowHeight 180");
 }
 
+// A tick waiting for the UI thread ends a pass of reading replies after one datagram; the
+// rest are read by the passes after it.
+TEST_F(ServerTest, AWaitingTickCutsAPassOfRepliesShort) {
+    const std::uint16_t replyPort = FreeUdpPort();
+    std::string ini = QuietIni();
+    ini.replace(ini.find("portUDPServer=0"), 15, "portUDPServer=" + std::to_string(replyPort));
+    TServer& server = Start(ini);
+    server.logCheckBoxClick(true);
+    UdpSocket host;
+    ASSERT_TRUE(host.Open());
+    const std::uint8_t reply[4] = {0x05, 0x04, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(host.SendTo(*ParseDottedIpv4("127.0.0.1"), replyPort, reply, sizeof reply));
+    }
+    const auto logged = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = FFront.log.find("recieved data"); at != std::string::npos;
+             at = FFront.log.find("recieved data", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    FFront.tickWaiting = true;
+    server.HandleReplies();
+    ASSERT_TRUE(PumpUntil([&] { return logged() >= 1; }));
+    server.HandleReplies();
+    ASSERT_TRUE(PumpUntil([&] { return logged() >= 2; }));
+    PumpFor(100);
+    EXPECT_EQ(logged(), 2u) << "one datagram a pass while a tick waits";
+
+    FFront.tickWaiting = false;
+    server.HandleReplies();
+    ASSERT_TRUE(PumpUntil([&] { return logged() >= 3; }));
+}
+
 }  // namespace
 }  // namespace tess::test

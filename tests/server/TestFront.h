@@ -41,6 +41,8 @@ public:
     std::string log;
     int tickInterval = -1;
     std::intptr_t watched = -1;
+    // What TickWaiting says.
+    bool tickWaiting = false;
     // Non-empty: WatchReplies fails with these words.
     std::string watchFailure;
     // Called at the start of every recorded call (a test may fail a call with it).
@@ -132,6 +134,7 @@ public:
         Note("StopWatchingReplies");
         watched = -1;
     }
+    bool TickWaiting() const override { return tickWaiting; }
 
     // Any thread: queued, run by Pump on the UI thread.
     void RunLater(std::function<void()> task) override {

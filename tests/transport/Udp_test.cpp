@@ -539,6 +539,22 @@ TEST_F(UdpTransportTest, RepliesAreReadInBoundedBatches) {
     EXPECT_EQ(panel.logs.size(), static_cast<std::size_t>(count));
 }
 
+// `stop` is asked after each datagram: true ends the pass, but never before the first one.
+TEST_F(UdpTransportTest, AStopEndsAPassAfterTheDatagramItFollows) {
+    auto cycle = StartUdp(4);
+    for (int i = 0; i < 6; ++i) SendReply(*cycle, 71, {0x05, 0x04, 0x00, 0x00});
+    ASSERT_TRUE(WaitReadable(cycle->ReplyListenerFd(), kWait));
+
+    int asked = 0;
+    cycle->HandleReplies([&] { return ++asked == 3; });
+    EXPECT_EQ(panel.logs.size(), 3u);
+    EXPECT_EQ(asked, 3);
+    cycle->HandleReplies([] { return true; });
+    EXPECT_EQ(panel.logs.size(), 4u);
+    HandleRepliesUntil(*cycle, 6);
+    EXPECT_EQ(panel.logs.size(), 6u);
+}
+
 TEST_F(UdpTransportTest, ListenerReadsLargeDatagramsWhole) {
     TUdpServer server;
     server.Activate(0, Address("127.0.0.1"));

@@ -51,6 +51,8 @@ public:
     // False, with the system's words in `why`, when the event cannot be made or selected.
     bool WatchSocket(std::intptr_t socket, std::string& why);
     void StopWatching();
+    // Whether the tick thread has posted a tick that is not served yet.
+    bool TickWaiting() const { return FPump.Pending(TTickPump::kTicks); }
 
     // The main window's procedure hands every message here first: true when it was a tick
     // or a reply notice, now served.

@@ -58,6 +58,9 @@ public:
     void Watch(TChannel channel, HANDLE handle);
     // UI thread, first thing when a channel's message arrives: it may be posted again.
     void Served(TChannel channel);
+    // Any thread: whether a channel's message is posted (or its post waits to be tried
+    // again) and not yet served.
+    bool Pending(TChannel channel) const { return FSources[channel].Pending.load(); }
     // Any thread: the posts the system refused so far, and the error of the first.
     std::uint64_t FailedPosts() const { return FFailedPosts.load(); }
     DWORD FirstPostError() const { return FFirstPostError.load(); }

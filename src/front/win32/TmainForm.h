@@ -81,6 +81,7 @@ public:
     void StopTicks() override;
     bool WatchReplies(std::intptr_t handle, std::string& why) override;
     void StopWatchingReplies() override;
+    bool TickWaiting() const override { return FLoop.TickWaiting(); }
     void RunLater(std::function<void()> task) override;
 
 private:
