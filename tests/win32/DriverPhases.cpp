@@ -156,7 +156,7 @@ void RunPhase(const TWindowProbe& probe, const std::string& name, const std::str
                        hold, log);
     } else if (name == "scroll" || name == "scroll-track") {
         // The log view's vertical scroll bar held: "scroll" its thumb (at the bottom, where
-        // the view follows), "scroll-track" the track above the thumb, which the system
+        // the view follows), "scroll-track" the track above the thumb, which the view
         // repeats as page after page up until the thumb reaches the pointer.
         HWND view = Named(probe, "logMemo");
         if (!log.Check(view != nullptr, "the log view")) return;

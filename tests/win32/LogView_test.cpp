@@ -167,6 +167,60 @@ TEST_F(LogViewTest, AHeldBarScrollsAtOnceAndTheThumbFollows) {
     EXPECT_LT(topThumb, bottomThumb);
 }
 
+TEST_F(LogViewTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
+    // A press on the track above the thumb: a page at once, more while it is held, none once
+    // the thumb is under the pointer; the bar is drawn by a Flush, and letting go ends it.
+    ::SetWindowPos(FParent, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    ::ShowWindow(FEdit, SW_SHOW);
+    tess::win32::TLogView view(FEdit, 1000);
+    view.Append(Batch(1, 300));
+    const LRESULT rows = Query(tess::win32::kQueryRows);
+    ASSERT_GT(rows, 2);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(::GetScrollBarInfo(FEdit, OBJID_VSCROLL, &bar));
+    const LONG trackTop = bar.rcScrollBar.top + bar.dxyLineButton;
+    ASSERT_GT(bar.rcScrollBar.top + bar.xyThumbTop, trackTop + 8) << "room on the track above the thumb";
+    // A quarter of the way down the track.
+    const POINT at{(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
+                   trackTop + (bar.rcScrollBar.top + bar.xyThumbTop - trackTop) / 4};
+    const auto serve = [](int ms) {
+        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+        while (::GetTickCount64() < end) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+        }
+    };
+    const LRESULT bottom = Query(tess::win32::kQueryTopLine);
+    // The pointer there too: a move it makes while held says where it is.
+    ::SetCursorPos(at.x, at.y);
+    ::SendMessageA(FEdit, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(::GetCapture(), FEdit);
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), bottom - (rows - 1)) << "a page at once";
+    serve(150);
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), bottom - (rows - 1)) << "no repeat within 200 ms";
+    // Pages until the thumb is under the pointer, then no more (none for 400 ms).
+    LRESULT top = -1;
+    for (int i = 0; i < 50 && Query(tess::win32::kQueryTopLine) != top; ++i) {
+        top = Query(tess::win32::kQueryTopLine);
+        serve(400);
+    }
+    EXPECT_LT(top, bottom - 2 * (rows - 1));
+    EXPECT_GT(top, 0) << "stopped at the pointer, not at the top";
+    ASSERT_TRUE(::GetScrollBarInfo(FEdit, OBJID_VSCROLL, &bar));
+    EXPECT_LE(bar.rcScrollBar.top + bar.xyThumbTop, at.y);
+    // Its bar drawn by the view while the track is still held.
+    view.Flush();
+    EXPECT_FALSE(view.DrawPending()) << "the bar drawn while the track is held";
+    POINT client = at;
+    ::ScreenToClient(FEdit, &client);
+    ::SendMessageA(FEdit, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    serve(150);
+    EXPECT_EQ(Query(tess::win32::kQueryTopLine), top) << "no page after letting go";
+}
+
 TEST_F(LogViewTest, ADragSelectsAndCopyPutsItOnTheClipboard) {
     tess::win32::TLogView view(FEdit, 1000);
     view.Append(Batch(1, 20));

@@ -113,9 +113,10 @@ void TLogView::Flush() {
         ::InvalidateRect(FWindow, nullptr, FALSE);
         ::UpdateWindow(FWindow);
     }
-    // While the pointer holds a bar the system draws it (the thumb where it is dragged, the
-    // track at each repeat); the bars are drawn once it lets go.
-    const bool held = ::GetCapture() == FWindow && !FDragging;
+    // While the pointer holds a bar in the system's loop the system draws it (the thumb
+    // where it is dragged, an arrow at each repeat); the bars are drawn once it lets go. A
+    // track held is paged by the view itself, and its bar drawn here.
+    const bool held = ::GetCapture() == FWindow && !FDragging && !FTrack.Active;
     if (BarsPending() && !held && now - FBarsDrawnAt >= kBarsEveryMs) {
         FBarsDrawnAt = now;
         // Only the bars that changed, each on its own: a frame redraw would draw both bars,
@@ -309,8 +310,20 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
             Repaint();
             return 0;
         }
+        case WM_NCLBUTTONDOWN:
+            if ((w == HTVSCROLL || w == HTHSCROLL) &&
+                HoldTrack(w == HTVSCROLL, {static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))})) {
+                return 0;
+            }
+            break;
         case WM_MOUSEMOVE:
-            if (FDragging) DragTo({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
+            if (FTrack.Active) {
+                POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+                ::ClientToScreen(FWindow, &at);
+                FTrack.Pointer = at;
+            } else if (FDragging) {
+                DragTo({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
+            }
             return 0;
         case WM_TIMER:
             if (w == kFlushTimer) {
@@ -324,12 +337,19 @@ LRESULT TLogView::HandleMessage(UINT message, WPARAM w, LPARAM l) {
                 ::ScreenToClient(FWindow, &at);
                 if (FDragging) DragTo(at);
                 else ::KillTimer(FWindow, kDragTimer);
+            } else if (w == kTrackTimer) {
+                if (FTrack.Active) RepeatTrack();
+                else ::KillTimer(FWindow, kTrackTimer);
             }
             return 0;
         case WM_LBUTTONUP:
-            if (FDragging) ::ReleaseCapture();
+            if (FDragging || FTrack.Active) ::ReleaseCapture();
             return 0;
         case WM_CAPTURECHANGED:
+            if (FTrack.Active) {
+                FTrack = {};
+                ::KillTimer(FWindow, kTrackTimer);
+            }
             FDragging = false;
             ::KillTimer(FWindow, kDragTimer);
             FModel.Hold(false);

@@ -61,6 +61,8 @@ public:
 private:
     // The auto-scroll timer while a drag is outside the view.
     static constexpr UINT_PTR kDragTimer = 1;
+    // The repeats while a scroll bar's track is held.
+    static constexpr UINT_PTR kTrackTimer = 3;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
@@ -92,6 +94,12 @@ private:
     void Scrolled(bool dragging);
     // Auto-scroll while a drag is outside the view, then the selection to the pointer.
     void DragTo(POINT at);
+    // A press on a bar's track (above or below its thumb, `at` on the screen): the view
+    // pages itself, again after 200 ms and then every 50 ms until the thumb reaches the
+    // pointer, as the system's loop would, but with the bar drawn by Flush after a tick
+    // instead of at each repeat. False for the arrows and the thumb, left to the system.
+    bool HoldTrack(bool vertical, POINT at);
+    void RepeatTrack();
     void Copy() const;
     void ShowMenu(LPARAM at);
 
@@ -107,6 +115,15 @@ private:
     int FWheel = 0;
     int FHorizontalWheel = 0;
     bool FDragging = false;
+    // The track held: the bar, which side of the thumb (-1 before it, 1 after), and where
+    // the pointer is on the screen.
+    struct TTrackHold {
+        bool Active = false;
+        bool Vertical = true;
+        int Side = 0;
+        POINT Pointer{};
+    };
+    TTrackHold FTrack;
     HDC FBufferDC = nullptr;
     HBITMAP FBuffer = nullptr;
     HGDIOBJ FOldBuffer = nullptr;

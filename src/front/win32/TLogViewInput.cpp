@@ -11,11 +11,31 @@ namespace tess::win32 {
 namespace {
 
 constexpr UINT kDragTimerMs = 50;
+// A held track pages again after the first delay, then at each repeat, as the system does.
+constexpr UINT kTrackFirstDelayMs = 200;
+constexpr UINT kTrackRepeatMs = 50;
 // The context menu's commands (returned, never sent to a window).
 constexpr UINT kCopyCommand = 0x7F01;
 constexpr UINT kSelectAllCommand = 0x7F02;
 
 bool KeyDown(int key) { return ::GetKeyState(key) < 0; }
+
+// Where `at` (on the screen) lies along a bar: before its thumb (-1), after it (1), or
+// neither (0: an arrow, the thumb, off the bar, or the bar disabled).
+int TrackSide(HWND window, bool vertical, POINT at) {
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (!::GetScrollBarInfo(window, vertical ? OBJID_VSCROLL : OBJID_HSCROLL, &bar)) return 0;
+    if (bar.rgstate[0] & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE)) return 0;
+    if (!::PtInRect(&bar.rcScrollBar, at)) return 0;
+    const int along = vertical ? at.y - bar.rcScrollBar.top : at.x - bar.rcScrollBar.left;
+    const int length = vertical ? bar.rcScrollBar.bottom - bar.rcScrollBar.top
+                                : bar.rcScrollBar.right - bar.rcScrollBar.left;
+    if (along < bar.dxyLineButton || along >= length - bar.dxyLineButton) return 0;
+    if (along < bar.xyThumbTop) return -1;
+    if (along >= bar.xyThumbBottom) return 1;
+    return 0;
+}
 
 }  // namespace
 
@@ -65,9 +85,9 @@ void TLogView::Scrolled(bool dragging) {
         Repaint();
         return;
     }
-    // A bar being held scrolls with every movement of the pointer or repeat of the system's
-    // loop: the rows and the bar follow with the next Flush (right after the next tick), so
-    // no tick waits for them.
+    // A bar being held scrolls with every movement of the pointer or repeat (of the
+    // system's loop, or of the view's own for a track): the rows and the bar follow with
+    // the next Flush (right after the next tick), so no tick waits for them.
     UpdateScrollBars(false);
     FLinesPending = true;
     Pending();
@@ -94,8 +114,9 @@ void TLogView::OnScroll(bool vertical, int code) {
         case SB_BOTTOM: target = end; break;
         default: return;
     }
-    // A bar held by the pointer: its thumb dragged, or an arrow or the track held, which the
-    // system's loop repeats twenty times a second; the system draws the bar meanwhile.
+    // A bar held by the pointer: its thumb dragged or an arrow held, which the system's
+    // loop repeats twenty times a second, drawing the bar meanwhile; or its track held,
+    // which the view repeats itself (HoldTrack).
     const bool held = code == SB_THUMBTRACK || (::GetCapture() == FWindow && !FDragging);
     if (vertical) ScrollRows(target - position, held);
     else ScrollPixels(target - position, held);
@@ -143,6 +164,25 @@ void TLogView::DragTo(POINT at) {
     FModel.ExtendSelection(HitTest(at));
     UpdateScrollBars(true);
     Repaint();
+}
+
+bool TLogView::HoldTrack(bool vertical, POINT at) {
+    const int side = TrackSide(FWindow, vertical, at);
+    if (side == 0) return false;
+    FTrack = {true, vertical, side, at};
+    ::SetCapture(FWindow);
+    OnScroll(vertical, side < 0 ? SB_PAGEUP : SB_PAGEDOWN);
+    ::SetTimer(FWindow, kTrackTimer, kTrackFirstDelayMs, nullptr);
+    return true;
+}
+
+void TLogView::RepeatTrack() {
+    // Only while the pointer is on the same side of the thumb: once the thumb reaches it,
+    // or the pointer leaves the bar, the paging waits (and goes on if it comes back).
+    if (TrackSide(FWindow, FTrack.Vertical, FTrack.Pointer) == FTrack.Side) {
+        OnScroll(FTrack.Vertical, FTrack.Side < 0 ? SB_PAGEUP : SB_PAGEDOWN);
+    }
+    ::SetTimer(FWindow, kTrackTimer, kTrackRepeatMs, nullptr);
 }
 
 void TLogView::Copy() const {
