@@ -15,7 +15,7 @@ verdicts and the summary. The scripts keep only how a phase is set up on their w
       "ready MARK" to CTL once set up, acts on "during MARK" and undoes the phase on
       "end MARK" (tess-window-driver phase); its exit status says whether it held. Exit 0:
       the phase has its verdict; 3: measure it again (set it up anew first); 2: bad use.
-  phase_harness.py summary --results FILE [--report-only-log | --report-only] [--report FILE]...
+  phase_harness.py summary --results FILE [--report-only] [--report FILE]...
       The verdict of every phase and the summary line. Exit 0 passed, 1 failed.
   phase_harness.py value --results FILE --run RUN --phase NAME --key KEY
       A figure of the phase's last measurement (cpu: the server's CPU ms per s).
@@ -30,10 +30,9 @@ machine took them when the host of this virtual machine took at least 2 % of the
 processor above every measured program) found at least 0.5 % of the processors' time taken
 or woke at least 5 times 3 ms or more late: a host that reports no steal time shows only
 so. At most a quarter of a run's phases may be excused: past that the run fails, the
-machine too busy to judge it. A phase that could not be set up missed. With
---report-only-log (the Wine run) a phase with the log on that missed is only reported; with
---report-only (the sanitizer build, several times slower) every phase that missed is. A
-phase that could not be set up fails the run either way.
+machine too busy to judge it. A phase that could not be set up missed. With --report-only
+(the sanitizer build, several times slower) every phase that missed is only reported; a
+phase that could not be set up fails the run even then.
 
 PHASE_STALL="NAME MS" stops process --pid for MS ms in each measurement of phase NAME (a
 deliberately broken phase: the run must fail).
@@ -154,16 +153,15 @@ def machine_took(record):
                                            machine.get("late_3ms", 0) >= PROBE_EXCUSE_LATE_3MS))
 
 
-def verdict_of(measurements, report_only=None):
-    """held, missed, excused or reported, for one phase's measurements. report_only: None,
-    "log" (the phases with the log on) or "all"."""
+def verdict_of(measurements, report_only=False):
+    """held, missed, excused or reported (report_only: a miss is only reported), for one
+    phase's measurements."""
     if any(holds(m) for m in measurements):
         return "held"
     if all(m.get("setup_ok", True) for m in measurements) and len(measurements) >= MEASUREMENTS and all(
             machine_took(m) for m in measurements):
         return "excused"
-    reportable = report_only == "all" or (report_only == "log" and measurements[0].get("log"))
-    if reportable and all(m.get("setup_ok", True) for m in measurements):
+    if report_only and all(m.get("setup_ok", True) for m in measurements):
         return "reported"
     return "missed"
 
@@ -174,7 +172,7 @@ def needs_again(measurements):
     return not holds(last) and last.get("setup_ok", True) and len(measurements) < MEASUREMENTS
 
 
-def judge(records, report_only=None):
+def judge(records, report_only=False):
     """(passed, lines): every phase's verdict and the summary line last."""
     grouped = phases_of(records)
     counts = {"held": 0, "missed": 0, "excused": 0, "reported": 0}
@@ -204,8 +202,7 @@ def judge(records, report_only=None):
     summary = "phases: %d in all, %d judged (%d held, %d missed), %d excused, the machine busy (at most %d)" % (
         total, judged, counts["held"], counts["missed"], counts["excused"], limit)
     if counts["reported"]:
-        summary += ", %d %smissed and only reported" % (
-            counts["reported"], "with the log on " if report_only == "log" else "")
+        summary += ", %d missed and only reported" % counts["reported"]
     summary += ": " + ("passed" if passed else "FAILED")
     lines.append(summary)
     return passed, lines
@@ -354,8 +351,7 @@ def measure(args):
 
 
 def summary(args):
-    report_only = "all" if args.report_only else "log" if args.report_only_log else None
-    passed, lines = judge(read_records(args.results), report_only)
+    passed, lines = judge(read_records(args.results), args.report_only)
     for text in lines:
         print(text, flush=True)
         for report in args.report or []:
@@ -388,9 +384,7 @@ def main(argv):
     m.add_argument("--probe")
     s = commands.add_parser("summary")
     s.add_argument("--results", required=True)
-    only = s.add_mutually_exclusive_group()
-    only.add_argument("--report-only-log", action="store_true")
-    only.add_argument("--report-only", action="store_true")
+    s.add_argument("--report-only", action="store_true")
     s.add_argument("--report", action="append")
     v = commands.add_parser("value")
     v.add_argument("--results", required=True)

@@ -96,10 +96,9 @@ class Verdicts(unittest.TestCase):
             ("the probe without real-time priority proves nothing",
              [record("p", False, late_3ms=50, taken=5.0, realtime=False)] * n, "missed"),
             ("not set up, much steal", [record("p", False, 9, setup_ok=False)] * n, "missed"),
-            ("log on, missed, log phases report only", [record("p", False, 0, log=True)] * n, "reported", "log"),
-            ("log off, missed, log phases report only", [record("p", False, 0)] * n, "missed", "log"),
-            ("log off, missed, every phase report only", [record("p", False, 0)] * n, "reported", "all"),
-            ("not set up, every phase report only", [record("p", False, 0, setup_ok=False)] * n, "missed", "all"),
+            ("log on, missed", [record("p", False, 0, log=True)] * n, "missed"),
+            ("missed, every phase report only", [record("p", False, 0)] * n, "reported", True),
+            ("not set up, every phase report only", [record("p", False, 0, setup_ok=False)] * n, "missed", True),
         ]
         for what, measurements, expected, *only in cases:
             with self.subTest(what):
@@ -124,12 +123,12 @@ class Verdicts(unittest.TestCase):
         self.assertFalse(passed)
         self.assertTrue(any("too busy to judge: 3 of 8 phases excused" in l for l in lines), lines)
 
-    def test_the_log_phases_are_judged_unless_only_reported(self):
+    def test_a_miss_only_reported_passes_and_is_counted(self):
         records = [record("idle")] + [record("log", False, log=True)] * h.MEASUREMENTS
         self.assertFalse(h.judge(records)[0])
-        passed, lines = h.judge(records, report_only="log")
+        passed, lines = h.judge(records, report_only=True)
         self.assertTrue(passed)
-        self.assertIn("1 with the log on missed and only reported", lines[-1])
+        self.assertIn("1 missed and only reported", lines[-1])
 
     def test_no_phases_is_no_pass(self):
         self.assertFalse(h.judge([])[0])
