@@ -29,7 +29,8 @@ machine took them when the host of this virtual machine took at least 2 % of the
 (steal time), or when the noise probe (--probe, tess-noise-probe: a thread on each
 processor above every measured program) found at least 0.5 % of the processors' time taken
 or woke at least 5 times 3 ms or more late: a host that reports no steal time shows only
-so. At most a quarter of a run's phases may be excused: past that the run fails, the
+so. After a measurement the machine took, the next waits (at most PHASE_QUIET_WAIT seconds,
+30 by default) until a second of the probe finds the processors free again. At most a quarter of a run's phases may be excused: past that the run fails, the
 machine too busy to judge it. A phase that could not be set up missed. With --report-only
 (the sanitizer build, several times slower) every phase that missed is only reported; a
 phase that could not be set up fails the run even then.
@@ -58,6 +59,13 @@ STEAL_EXCUSE_PERCENT = 2.0
 PROBE_EXCUSE_TAKEN_PERCENT = 0.5
 PROBE_EXCUSE_LATE_3MS = 5
 MAX_EXCUSED_SHARE = 0.25
+# After a measurement the machine spoiled, the next one waits until a second of the probe
+# finds the processors free (no wake-up 3 ms late, less than this share taken), at most
+# PHASE_QUIET_WAIT seconds: a burst of the machine's noise lasts a minute or more, and a
+# measurement taken at its tail is neither held nor excused.
+QUIET_TAKEN_PERCENT = 0.25
+QUIET_SAMPLE_SECONDS = 1.0
+QUIET_WAIT_SECONDS = float(os.environ.get("PHASE_QUIET_WAIT", "30"))
 SETTLE_SECONDS = 0.5
 AGAIN = 3
 
@@ -133,6 +141,9 @@ def line_of(record):
             "" if machine.get("realtime") else " (no real-time priority: not judged by it)")
     if not record.get("setup_ok", True):
         text += " NOT SET UP: " + record.get("note", "")
+    if "waited" in record:
+        text += " then waited %.1f s for the machine to quiet down%s;" % (
+            record["waited"], "" if record.get("quiet") else " (it did not)")
     return text
 
 
@@ -281,6 +292,19 @@ def probe_figures(probe):
         return None
 
 
+def wait_for_quiet(probe, limit):
+    """(seconds waited, quiet): runs the probe a second at a time until it finds the
+    processors free, at most `limit` seconds; a probe that cannot tell ends the wait."""
+    start = time.monotonic()
+    while time.monotonic() - start < limit:
+        machine = probe_figures(start_probe(probe, QUIET_SAMPLE_SECONDS))
+        if not machine or not machine.get("realtime"):
+            break
+        if machine.get("late_3ms", 0) == 0 and machine.get("taken_percent", 0.0) < QUIET_TAKEN_PERCENT:
+            return time.monotonic() - start, True
+    return time.monotonic() - start, False
+
+
 def measure(args):
     records = read_records(args.results)
     earlier = phases_of(records).get((args.run, args.phase), [])
@@ -342,12 +366,15 @@ def measure(args):
             status = -1
         if status != 0 and record["setup_ok"]:
             record.update(setup_ok=False, note="the phase was not held to its end (see %s)" % args.hold_log)
+    again = needs_again(earlier + [record])
+    if again and args.probe and machine_took(record):
+        record["waited"], record["quiet"] = wait_for_quiet(args.probe, QUIET_WAIT_SECONDS)
     append(args.results, json.dumps(record))
     text = line_of(record)
     print(text, flush=True)
     for report in args.report or []:
         append(report, text)
-    return AGAIN if needs_again(earlier + [record]) else 0
+    return AGAIN if again else 0
 
 
 def summary(args):

@@ -10,6 +10,7 @@ import tempfile
 import threading
 import time
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import phase_harness as h  # noqa: E402
@@ -200,12 +201,35 @@ class Measure(unittest.TestCase):
                         "print('{\"realtime\": true, \"late_3ms\": 7, \"late_5ms\": 2, \"worst_ms\": 6.5}')\n"
                         % sys.executable)
             os.chmod(probe, 0o755)
-            statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3), ["--probe", probe])
+            # Busy all along: each wait for quiet gives up after its limit.
+            with mock.patch.dict(os.environ, {"PHASE_QUIET_WAIT": "0.2"}):
+                statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3),
+                                                      ["--probe", probe])
         self.assertEqual(statuses, [h.AGAIN] * (h.MEASUREMENTS - 1) + [0])
         self.assertIn("EXCUSED (the machine took the processors): t phase idle", verdict.stdout)
         self.assertIn("probe: 0.00 % taken, late 3 ms 7 times", verdict.stdout)
         self.assertIn("too busy to judge: 1 of 1 phases excused", verdict.stdout)
         self.assertEqual(verdict.returncode, 1)
+
+    def test_after_a_measurement_the_machine_spoiled_the_next_waits_for_quiet(self):
+        # A stand-in probe busy for its first three runs, then quiet: the first measurement
+        # is the machine's and waits through two busy seconds of the probe to a quiet one;
+        # the next, quiet, is the program's miss and waits for nothing.
+        with tempfile.TemporaryDirectory() as folder:
+            probe, count = os.path.join(folder, "probe"), os.path.join(folder, "count")
+            with open(probe, "w") as f:
+                f.write("#!%s\nimport os\nn = os.path.getsize(%r) if os.path.exists(%r) else 0\n"
+                        "open(%r, 'a').write('x')\n"
+                        "print('{\"realtime\": true, \"late_3ms\": %%d, \"late_5ms\": 0, \"worst_ms\": 6.5}'"
+                        " %% (9 if n < 3 else 0))\n" % (sys.executable, count, count, count))
+            os.chmod(probe, 0o755)
+            with mock.patch.dict(os.environ, {"PHASE_QUIET_WAIT": "20"}):
+                statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3, missing=3),
+                                                      ["--probe", probe])
+            runs = os.path.getsize(count)
+        self.assertEqual(statuses, [h.AGAIN] * (h.MEASUREMENTS - 1) + [0])
+        self.assertEqual(runs, 3 + h.MEASUREMENTS, "three in the first wait, one per measurement")
+        self.assertIn("MISSED: t phase idle", verdict.stdout)
 
     def test_a_phase_the_holder_cannot_set_up_fails_at_once(self):
         statuses, verdict, _ = self.run_phase(lambda mark: arrivals(seconds=0.3), ["--hold", "--", "false"])
