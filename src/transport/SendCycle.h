@@ -88,7 +88,7 @@ public:
     std::intptr_t ReplyListenerHandle() const;
     int ReplyListenerFd() const { return static_cast<int>(ReplyListenerHandle()); }
     // Reads the datagrams pending on the listener (a bounded number per call, fewer when
-    // `stop` says so after one of them: see TUdpServer::ReadPending).
+    // `stop` says so: see TUdpServer::ReadPending).
     void HandleReplies(const std::function<bool()>& stop = {});
 
     // What runs for host 1..4: TCP to the address its worker was made with, UDP to the

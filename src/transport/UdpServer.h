@@ -34,9 +34,9 @@ public:
 
     // Reads the datagrams pending now, at most `maxCount`, without waiting, and hands each
     // to `handler`. Receive errors, and errors the handler throws, are skipped. `stop`, if
-    // given, is asked after each datagram and true ends the pass early; the first datagram
-    // is always read, since on Windows only a read makes the socket signal again for the
-    // ones that remain. Returns the number of datagrams read.
+    // given, is asked before every read but the first, and true ends the pass early: the
+    // first read is always made, since on Windows only a read makes the socket signal
+    // again for the datagrams that remain. Returns the number of datagrams read.
     int ReadPending(const TDatagramHandler& handler, int maxCount = kMaxDatagramsPerRead,
                     const std::function<bool()>& stop = {});
 
