@@ -79,7 +79,11 @@ std::string LimitRealTimeRun(std::int64_t maxMicros) {
     if (limit.rlim_max != RLIM_INFINITY) {
         hard = std::min<std::int64_t>(hard, static_cast<std::int64_t>(limit.rlim_max));
     }
-    std::int64_t soft = hard / 2;
+    // The warning a quarter of the way before the end: RealtimeKit's usual 200 ms gives a
+    // stretch of 150 ms without a pause (a start-up on a busy machine, whose host may take
+    // the processor from a running thread and still count the time as its) and 50 ms for
+    // the handler, which runs as soon as the running thread gets the signal.
+    std::int64_t soft = hard - hard / 4;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0) {
         soft = std::min<std::int64_t>(soft, static_cast<std::int64_t>(limit.rlim_cur));
     }

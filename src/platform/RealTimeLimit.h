@@ -11,8 +11,8 @@ namespace tess {
 // Linux: answers SIGXCPU (the handler only makes system calls and stores atomics: the
 // thread that got it, when real-time, goes back to SCHED_OTHER at once, and the soft limit
 // the kernel raised on the signal is put back), then sets RLIMIT_RTTIME to at most
-// `maxMicros` with the soft limit half the hard one, so the signal always comes before the
-// hard limit's SIGKILL. "" when set, else why not. Windows: nothing to set.
+// `maxMicros` with the soft limit three quarters of the hard one, so the signal always
+// comes before the hard limit's SIGKILL. "" when set, else why not. Windows: nothing to set.
 std::string LimitRealTimeRun(std::int64_t maxMicros);
 
 // The soft limit set, in µs (0 before LimitRealTimeRun succeeded).
