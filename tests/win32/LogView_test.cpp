@@ -32,6 +32,20 @@ protected:
                                   0, 0, 300, 200, FParent, nullptr, nullptr, nullptr);
         ASSERT_NE(FEdit, nullptr);
     }
+    // The parent and the view shown, so the view's scroll bars have places on the screen.
+    void ShowOnScreen() {
+        ::SetWindowPos(FParent, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+        ::ShowWindow(FEdit, SW_SHOW);
+    }
+    // The thread's messages served for `ms` of real time (the view's timers among them).
+    static void Serve(int ms) {
+        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+        while (::GetTickCount64() < end) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+        }
+    }
     LRESULT Query(tess::win32::TLogViewQuery what) const {
         return ::SendMessageA(FEdit, tess::win32::kLogViewQueryMessage, what, 0);
     }
@@ -139,8 +153,7 @@ TEST_F(LogViewTest, AHeldBarScrollsAtOnceAndTheThumbFollows) {
     // While the system's loop holds a bar (the view has the capture) a scroll request is
     // drawn later, but the view and its bar move at once; the thumb's middle, as the driver
     // asks for it, moves with them.
-    ::SetWindowPos(FParent, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
-    ::ShowWindow(FEdit, SW_SHOW);
+    ShowOnScreen();
     tess::win32::TLogView view(FEdit, 1000);
     view.Append(Batch(1, 500));
     const LRESULT rows = Query(tess::win32::kQueryRows);
@@ -170,8 +183,7 @@ TEST_F(LogViewTest, AHeldBarScrollsAtOnceAndTheThumbFollows) {
 TEST_F(LogViewTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
     // A press on the track above the thumb: a page at once, more while it is held, none once
     // the thumb is under the pointer; the bar is drawn by a Flush, and letting go ends it.
-    ::SetWindowPos(FParent, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
-    ::ShowWindow(FEdit, SW_SHOW);
+    ShowOnScreen();
     tess::win32::TLogView view(FEdit, 1000);
     view.Append(Batch(1, 300));
     const LRESULT rows = Query(tess::win32::kQueryRows);
@@ -184,27 +196,19 @@ TEST_F(LogViewTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
     // A quarter of the way down the track.
     const POINT at{(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2,
                    trackTop + (bar.rcScrollBar.top + bar.xyThumbTop - trackTop) / 4};
-    const auto serve = [](int ms) {
-        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-        while (::GetTickCount64() < end) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            MSG message;
-            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
-        }
-    };
     const LRESULT bottom = Query(tess::win32::kQueryTopLine);
     // The pointer there too: a move it makes while held says where it is.
     ::SetCursorPos(at.x, at.y);
     ::SendMessageA(FEdit, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(at.x, at.y));
     EXPECT_EQ(::GetCapture(), FEdit);
     EXPECT_EQ(Query(tess::win32::kQueryTopLine), bottom - (rows - 1)) << "a page at once";
-    serve(150);
+    Serve(150);
     EXPECT_EQ(Query(tess::win32::kQueryTopLine), bottom - (rows - 1)) << "no repeat within 200 ms";
     // Pages until the thumb is under the pointer, then no more (none for 400 ms).
     LRESULT top = -1;
     for (int i = 0; i < 50 && Query(tess::win32::kQueryTopLine) != top; ++i) {
         top = Query(tess::win32::kQueryTopLine);
-        serve(400);
+        Serve(400);
     }
     EXPECT_LT(top, bottom - 2 * (rows - 1));
     EXPECT_GT(top, 0) << "stopped at the pointer, not at the top";
@@ -217,7 +221,7 @@ TEST_F(LogViewTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
     ::ScreenToClient(FEdit, &client);
     ::SendMessageA(FEdit, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     EXPECT_EQ(::GetCapture(), nullptr);
-    serve(150);
+    Serve(150);
     EXPECT_EQ(Query(tess::win32::kQueryTopLine), top) << "no page after letting go";
 }
 
@@ -307,25 +311,17 @@ TEST_F(LogViewTest, WithoutTicksAChangeIsDrawnOnceItHasWaited100Ms) {
     tess::win32::TLogView view(FEdit, 100, [] {
         return tess::SteadyTime{} + std::chrono::milliseconds(clockMs.load());
     });
-    // The view's timer fires every 50 ms of real time: `realMs` of them served.
-    const auto serve = [&](int realMs) {
-        const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(realMs);
-        while (::GetTickCount64() < end) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG message;
-            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
-        }
-    };
+    // The view's timer fires every 50 ms of real time.
     view.Append(Batch(1, 3));
     ASSERT_TRUE(view.DrawPending());
-    serve(250);
+    Serve(250);
     EXPECT_TRUE(view.DrawPending()) << "drawn before its clock moved";
     clockMs += 99;
-    serve(250);
+    Serve(250);
     EXPECT_TRUE(view.DrawPending()) << "drawn after 99 ms";
     clockMs += 1;
     const ULONGLONG end = ::GetTickCount64() + 5000;
-    while (view.DrawPending() && ::GetTickCount64() < end) serve(20);
+    while (view.DrawPending() && ::GetTickCount64() < end) Serve(20);
     EXPECT_FALSE(view.DrawPending()) << "not drawn 100 ms after the change";
     // A tick's Flush draws at once (the scroll bars too, a quarter second after they were
     // last drawn).
